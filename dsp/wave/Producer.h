@@ -1,0 +1,251 @@
+#pragma once
+
+// The nodes of the pull graph.
+//
+// Component: anything that belongs to an environment and takes resets. A
+// component that registers joins the environment's component list and then
+// gets reset() on full resets and sample-rate changes, and isIdle() when the
+// owner asks whether the graph has gone quiet.
+//
+// Producer: yields one block per block number. Pulling (pull()) computes the
+// producer at most once per block number and caches the block, so any number
+// of consumers may read it. A producer with an order number is scheduled: the
+// environment computes it in its processing list whether or not somebody
+// pulled it. Order 0 is special: the environment computes it again even when
+// it was pulled this block, with mode kScheduledFirst. It is meant only for
+// producers whose produce() treats that call as "the block is over" (the
+// deferred write of DelayFilterBase); every other scheduled producer takes
+// order 1 or higher, or its state would advance twice in a block.
+//
+// A pull that reaches a producer whose produce() is running is a cycle
+// without a delay in it: a programming error. Debug builds assert; release
+// builds hand the inner consumer the zero block instead of recursing.
+//
+// Threading: audio thread, except construction and destruction (main thread).
+
+#include "dsp/wave/Block.h"
+#include "dsp/wave/Environment.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace varnel::wave {
+
+class Component {
+public:
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    // Clears internal state; no allocation.
+    virtual void reset() {}
+    // False while the component still has a tail to play out.
+    virtual bool isIdle() const { return true; }
+    // Mode kResetActive resets only active components; a component that is
+    // not a producer is always active.
+    virtual bool isActive() const { return true; }
+
+    Environment& getEnvironment() const { return *environment_; }
+    bool isRegistered() const { return registered_; }
+
+protected:
+    explicit Component(Environment& environment);
+    // Joins (leaves) the environment's component list; no-op when already in (out).
+    void registerComponent();
+    void unregisterComponent();
+
+private:
+    Environment* environment_;
+    bool registered_ = false;
+};
+
+class Producer : public Component {
+public:
+    // Constructor flags: bit 0 = no own output block (the producer points its
+    // current block at some other block).
+    static constexpr int kNoOwnBlock = 1;
+
+    explicit Producer(Environment& environment, int flags = 0);
+    ~Producer() override;
+
+    // The first sample of the current block.
+    virtual float currentValue() const;
+    bool isIdle() const override { return true; }
+    bool isActive() const override { return active_; }
+    virtual void setActive(bool active);
+    // Computes count samples into block (the own block, null without one);
+    // mode is an Environment::ProduceMode.
+    virtual void produce(BasicBlock<float>* block, int count, int mode) = 0;
+
+    void setOrder(std::uint32_t order);
+    std::uint32_t getOrder() const { return order_; }
+    bool isScheduled() const { return scheduled_; }
+    void resetIfActive();
+
+    // The pull rule: computes the producer when it has not been computed for
+    // the current block number, then returns its current block.
+    const BasicBlock<float>& pull(int count);
+    // Pulls input, or gives the zero block when there is none.
+    static const BasicBlock<float>& pull(Producer* input, Environment& environment, int count);
+
+    const BasicBlock<float>& getCurrentBlock() const { return *current_; }
+    std::uint32_t getLastComputed() const { return lastComputed_; }
+    bool isComputedThisBlock() const { return lastComputed_ == getEnvironment().getBlockCounter(); }
+
+protected:
+    BasicBlock<float>* getOwnBlock() const { return own_.get(); }
+    void setCurrentBlock(const BasicBlock<float>& block) { current_ = &block; }
+    // Records the current block number as computed (for producers that are
+    // computed as a side effect of another one, and for the deferred write).
+    void markComputed() { lastComputed_ = getEnvironment().getBlockCounter(); }
+
+private:
+    friend class Environment;
+    void compute(int count, int mode);
+
+    std::unique_ptr<BasicBlock<float>> own_;
+    std::uint32_t order_ = 0;
+    bool active_ = true;
+    bool scheduled_ = false;
+    bool computing_ = false;
+    std::uint32_t lastComputed_ = 0;
+    const BasicBlock<float>* current_;
+};
+
+// A producer without inputs.
+class Source : public Producer {
+public:
+    using Producer::Producer;
+};
+
+// Marks classes that read producers without being one.
+class Consumer {
+public:
+    virtual ~Consumer() = default;
+};
+
+// A producer with one input producer (not owned; none reads as silence).
+class FilterBase : public Producer {
+public:
+    using Producer::Producer;
+    Producer* getInput() const { return input_; }
+    void setInput(Producer* input) { input_ = input; }
+
+protected:
+    const BasicBlock<float>& pullInput(int count) { return pull(input_, getEnvironment(), count); }
+
+private:
+    Producer* input_ = nullptr;
+};
+
+// A filter whose produce() pulls the input and hands its block to process().
+class Filter : public FilterBase {
+public:
+    using FilterBase::FilterBase;
+    void produce(BasicBlock<float>* block, int count, int mode) override;
+    // Computes out from in; may instead point the current block elsewhere.
+    virtual void process(const BasicBlock<float>& in, BasicBlock<float>* out, int count, int mode) = 0;
+};
+
+// Fed from outside: each produce copies the next count samples of the
+// buffer the owner set for this host block. It never reads past the samples
+// the owner declared; what is missing (or everything, with no buffer) is
+// silence.
+class Input : public Producer {
+public:
+    explicit Input(Environment& environment) : Producer(environment) {}
+    void setSource(const float* samples, int count);
+    int getRemaining() const { return remaining_; }
+    void produce(BasicBlock<float>* block, int count, int mode) override;
+
+private:
+    const float* source_ = nullptr;
+    int remaining_ = 0;
+};
+
+// A consumer-side tap with one input producer (not owned).
+class Output : public Consumer {
+public:
+    explicit Output(Environment& environment) : environment_(&environment) {}
+    Environment& getEnvironment() const { return *environment_; }
+    Producer* getInput() const { return input_; }
+    void setInput(Producer* input) { input_ = input; }
+    const BasicBlock<float>& pullInput(int count) { return Producer::pull(input_, *environment_, count); }
+
+private:
+    Environment* environment_;
+    Producer* input_ = nullptr;
+};
+
+// Asked once per block by units that can skip work while their control
+// source is silent.
+class MuteController {
+public:
+    virtual bool isMuted() const = 0;
+
+protected:
+    ~MuteController() = default;
+};
+
+// A unit with several outputs computed together: pulling any one output
+// computes all of them once for the block.
+class MultiProducer : public Component {
+public:
+    class Output : public Producer {
+    public:
+        Output(MultiProducer& owner, int index);
+        float currentValue() const override;
+        void reset() override;
+        void produce(BasicBlock<float>* block, int count, int mode) override;
+        int getIndex() const { return index_; }
+
+    private:
+        friend class MultiProducer;
+        MultiProducer* owner_;
+        int index_;
+    };
+
+    MultiProducer(Environment& environment, int outputCount);
+    ~MultiProducer() override;
+
+    int getOutputCount() const { return outputCount_; }
+    Output& getOutput(int index) { return *outputs_[index]; }
+    virtual float currentValue(int index) const;
+    // Computes every output. outputs[i] starts as output i's own block (write
+    // it through getOutputBlock(i)); an implementation may point it at another
+    // block instead, which then becomes that output's current block.
+    virtual void processAll(const BasicBlock<float>** outputs, int count, int mode) = 0;
+
+protected:
+    // Makes the output blocks and producers (called by the constructor).
+    void createOutputs();
+    BasicBlock<float>& getOutputBlock(int index) { return *blocks_[index]; }
+
+private:
+    void produceAll(int count, int mode);
+
+    int outputCount_;
+    std::vector<std::unique_ptr<BasicBlock<float>>> blocks_;
+    std::vector<std::unique_ptr<Output>> outputs_;
+    std::vector<const BasicBlock<float>*> scratch_;
+};
+
+// A MultiProducer with one input per output.
+class MultiFilter : public MultiProducer {
+public:
+    MultiFilter(Environment& environment, int count);
+
+    Producer* getInput(int index) const { return inputs_[index]; }
+    void setInput(int index, Producer* input) { inputs_[index] = input; }
+
+    void processAll(const BasicBlock<float>** outputs, int count, int mode) override;
+    virtual void process(const BasicBlock<float>** inputs, const BasicBlock<float>** outputs, int count,
+                         int mode) = 0;
+
+private:
+    std::vector<Producer*> inputs_;
+    std::vector<const BasicBlock<float>*> inputBlocks_;
+};
+
+} // namespace varnel::wave
