@@ -3,9 +3,12 @@
 // The rate of an XLFO: free (Hz, or octaves in rate modes 1 and 2) or synced
 // to the tempo in one of 11 lengths from 16 bars to 1/64 bar. A tempo
 // change (setTempo) recomputes the synced rate and places the XLFO's cycle
-// on the song position.
+// on the song position. A controller may follow a transport record instead
+// of being told: when it runs it takes the record's tempo and position as
+// setTempo would, whenever the record moved on since it last looked.
 //
-// Threading: audio thread (setTempo from the processor's tempo operation).
+// Threading: audio thread (setTempo and the transport record from the
+// processor's tempo operation).
 
 #include "dsp/FloatParameter.h"
 #include "dsp/wave/Producer.h"
@@ -32,6 +35,19 @@ public:
 
     // Beats per minute and song position in beats.
     void setTempo(float tempo, double position);
+
+    // The tempo operation's record: each operation sets tempo and position
+    // and moves the serial on.
+    struct Transport {
+        float tempo = 120.0f;
+        double position = 0.0;
+        std::uint32_t serial = 0;
+    };
+    // Null follows none (only setTempo then).
+    void followTransport(const Transport* transport) {
+        transport_ = transport;
+        seenSerial_ = transport != nullptr ? transport->serial : 0;
+    }
     static float barsOf(std::int32_t mode);
 
     void propertyChanged(AbstractProperty& property) override;
@@ -45,4 +61,6 @@ private:
     double position_ = 0.0;
     bool tempoPending_ = false;
     double tempoMark_ = -1000.0;
+    const Transport* transport_ = nullptr;
+    std::uint32_t seenSerial_ = 0;
 };
