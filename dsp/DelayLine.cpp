@@ -81,7 +81,16 @@ void DelayLineBase::produce(wave::BasicBlock<float>* block, int count, wave::Pro
     wave::DelayFilterBase::produce(block, count, mode);
     if (mode != wave::Environment::kScheduledFirst || getInput() == nullptr) return;
     // The order-0 call has just written the input's block into the ring.
-    if (hasSound(getInput()->getCurrentBlock(), count)) {
+    noteWritten(getInput()->getCurrentBlock(), count);
+}
+
+void DelayLineBase::writeSettled(const wave::BasicBlock<float>& in, int count) noexcept {
+    getDelay().write(in.data(), count);
+    noteWritten(in, count);
+}
+
+void DelayLineBase::noteWritten(const wave::BasicBlock<float>& in, int count) noexcept {
+    if (hasSound(in, count)) {
         holdsSound_ = true;
         soundEnd_ = getEnvironment().getSamplePosition() + static_cast<std::uint64_t>(count);
     }
@@ -175,21 +184,18 @@ int DelayLine::integerDelay(float time, const DelayRange& range) const noexcept 
     return range.whole(static_cast<double>(time) * getEnvironment().getSampleRate() * 0.001);
 }
 
-void DelayLine::process(wave::BasicBlock<float>& out, int count) noexcept {
-    const wave::BasicBlock<float>& timeBlock = timeInput.pull(count);
-    const float* time = timeBlock.data();
+int DelayLine::effectiveReadType() const noexcept {
     int type = readType.getValue();
-    if (type < kTape || type > kAllpass) type = kTape;
-    DelayRange range = readableRange(type == kAllpass);
-    int delay = integerDelay(time[0], range);
-    float* o = out.data();
-    out.setConstant(false);
+    return type < kTape || type > kAllpass ? kTape : type;
+}
 
+int DelayLine::settledDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept {
+    int delay = integerDelay(timeBlock.data()[0], readableRange(type == kAllpass));
     if (type == kChangeCrossfade) {
-        readChangeCrossfade(delay, o, count);
-        return;
+        // Settled: no fade running and none about to start.
+        return !prepared_ && fadePosition_ >= fadeLength_ && delay == currentDelay_ ? delay : -1;
     }
-
+    if (!timeBlock.isConstant()) return -1;
     bool smoothing = timeSmoothing.getValue();
     bool steady = !smoothing || smoother_.restart || std::fabs(smoother_.position - delay) < kSettled;
     // Stretch keeps fading while its taps differ, and after a glide until
@@ -199,12 +205,45 @@ void DelayLine::process(wave::BasicBlock<float>& out, int count) noexcept {
     const int* taps = reader_.tapDelay;
     bool fading = type == kStretch && (taps[0] != taps[1] ||
                                        (smoothing && !smoother_.restart && taps[0] >= 0 && taps[0] != delay));
-    if (timeBlock.isConstant() && steady && !fading) {
+    return steady && !fading ? delay : -1;
+}
+
+bool DelayLine::readsSettled(const wave::BasicBlock<float>& timeBlock) const noexcept {
+    return settledDelay(timeBlock, effectiveReadType()) >= 0;
+}
+
+void DelayLine::readSettled(const wave::BasicBlock<float>& timeBlock, int count) noexcept {
+    const int type = effectiveReadType();
+    const int delay = settledDelay(timeBlock, type);
+    positionDeferredRead(count);
+    wave::BasicBlock<float>& out = *getOwnBlock();
+    out.setConstant(false);
+    readFixed(delay, out.data(), count);
+    if (type != kChangeCrossfade) scratch_.data()[0] = static_cast<float>(delay);
+    setCurrentBlock(out);
+}
+
+void DelayLine::process(wave::BasicBlock<float>& out, int count) noexcept {
+    const wave::BasicBlock<float>& timeBlock = timeInput.pull(count);
+    const float* time = timeBlock.data();
+    const int type = effectiveReadType();
+    DelayRange range = readableRange(type == kAllpass);
+    float* o = out.data();
+    out.setConstant(false);
+
+    if (type == kChangeCrossfade) {
+        readChangeCrossfade(integerDelay(time[0], range), o, count);
+        return;
+    }
+
+    const int delay = settledDelay(timeBlock, type);
+    if (delay >= 0) {
         readFixed(delay, o, count);
         scratch_.data()[0] = static_cast<float>(delay);
         return;
     }
 
+    const bool smoothing = timeSmoothing.getValue();
     float* s = scratch_.data();
     if (smoothing) {
         smoothTimes(time, count, timeBlock.isConstant(), range);

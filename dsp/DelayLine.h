@@ -76,6 +76,10 @@ public:
     bool isIdle() const override;
     void reset() override;
     void produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept override;
+    // The order-0 call's work for a block whose input in the owner computed
+    // itself (see wave::PullRecord): records in and notes its sound, as the
+    // scheduled call does after pulling it.
+    void writeSettled(const wave::BasicBlock<float>& in, int count) noexcept;
 
 protected:
     // The delays a read may use, in samples: from the largest chunk (one
@@ -107,6 +111,7 @@ protected:
 
 private:
     void onSampleRateChanged();
+    void noteWritten(const wave::BasicBlock<float>& in, int count) noexcept;
 
     // Silence tracking for isIdle: the sample position where the last block
     // with sound in it ended entering the ring.
@@ -150,6 +155,16 @@ public:
     // The time smoother's frequency in hertz.
     Property<float> smoothingFrequency{this, 5.0f};
 
+    // Whether a pull whose time input gives timeBlock reads one whole block
+    // at one delay (the time settled, no fade or glide running); once true
+    // it stays so for the same time block until a property or the time
+    // changes, or the line is reset.
+    bool readsSettled(const wave::BasicBlock<float>& timeBlock) const noexcept;
+    // A pull's work when readsSettled(timeBlock) holds, without pulling the
+    // time input: the block is read into the own block, which becomes the
+    // current one. The owner marks the line computed (wave::PullRecord).
+    void readSettled(const wave::BasicBlock<float>& timeBlock, int count) noexcept;
+
     float getSmoothingCoefficient() const { return smoother_.coefficient; }
     // The stretch crossfade length in samples (trunc(0.085 fs)).
     int getStretchFadeLength() const { return reader_.length; }
@@ -186,6 +201,12 @@ private:
     // Delay in samples of a time value (truncated for milliseconds, rounded
     // for samples), limited to the readable range.
     int integerDelay(float time, const DelayRange& range) const noexcept;
+    // The read type in use (values outside the four read as kTape).
+    int effectiveReadType() const noexcept;
+    // The delay of a whole-block read for a pull with this time block, or
+    // -1 when the block needs the per-sample path (or, for the change
+    // crossfade, any other than a settled one).
+    int settledDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept;
     void smoothTimes(const float* time, int count, bool constant, const DelayRange& range) noexcept;
     void readStretch(float* out, int count) noexcept;
     void readChangeCrossfade(int delay, float* out, int count) noexcept;

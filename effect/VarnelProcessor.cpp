@@ -1,6 +1,7 @@
 #include "effect/VarnelProcessor.h"
 
 #include "effect/FilterCharacteristicList.h"
+#include "effect/SettledDelayPath.h"
 #include "plugin/DefaultEventReceiver.h"
 
 #include <algorithm>
@@ -239,9 +240,19 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
         parameterChanged(i);
     }
     endUpdate();
+    std::array<SettledDelayPath::Parts, 2> parts;
+    for (std::size_t c = 0; c < 2; ++c) {
+        const VarnelChannel& channel = *channels_[c];
+        parts[c] = {&channel.getInput(),         channel.mainInput_.get(),     channel.delayLine_.get(),
+                    channel.feedbackGain_.get(), channel.delayInputMix_.get(), channel.panMix_.get(),
+                    channel.dryGate_.get(),      channel.outputMix_.get(),     channel.freezeSwitch_.get(),
+                    channel.getOutput()};
+    }
+    settledPath_ = std::make_unique<SettledDelayPath>(e, parts);
 }
 
 VarnelProcessor::~VarnelProcessor() {
+    settledPath_.reset();
     getEnvironment().beginTeardown();
     for (VarnelChannel* channel : channels_)
         channel->releaseGraph();
@@ -680,6 +691,20 @@ void VarnelProcessor::midiNoteOff(std::int32_t key, float velocity) {
 }
 
 // ---------------------------------------------------------------- pieces --
+
+bool VarnelProcessor::isSettledPathArmed() const {
+    return settledPath_ != nullptr && settledPath_->isArmed();
+}
+
+void VarnelProcessor::collectChannelOutputs(const float** pointers, std::int32_t channels,
+                                            std::int32_t count) {
+    if (settledPath_ != nullptr && settledPath_->run(pointers, channels, count)) {
+        sampleTargetDepths();
+        return;
+    }
+    ModulationMatrixProcessor::collectChannelOutputs(pointers, channels, count);
+    if (settledPath_ != nullptr) settledPath_->graphRan();
+}
 
 std::int32_t VarnelProcessor::maxChunkSize() {
     return getEnvironment().getMaxChunkSize();

@@ -63,6 +63,8 @@
 #include <string>
 #include <vector>
 
+class SettledDelayPath;
+
 class VarnelProcessor : public ModulationMatrixProcessor, public VarnelParameters {
 public:
     class VarnelChannel;
@@ -92,6 +94,10 @@ public:
     float getSourceValue(std::int32_t source) override;
     std::int32_t maxChunkSize() override;
     void notifySampleRateChanged() override;
+    // The channels' blocks from the settled path when it stands, else pulled.
+    void collectChannelOutputs(const float** pointers, std::int32_t channels, std::int32_t count) override;
+    // Whether the settled path computed the last block (for tests).
+    bool isSettledPathArmed() const;
 
     // The process-wide characteristic list (built by the first processor).
     static void loadFilterCharacteristics();
@@ -217,6 +223,7 @@ private:
     FilterRouting filterRouting_ = FilterRouting::kSerial;
 
     std::vector<Binding> bindings_;
+    std::unique_ptr<SettledDelayPath> settledPath_;
 };
 
 class VarnelProcessor::VarnelChannel : public GenericPluginProcessor::Channel {

@@ -153,40 +153,45 @@ void Mixer::produceFastSum(wave::BasicBlock<float>* block, int count) noexcept {
     // Every block is pulled first (in input order), then the sum is taken
     // term by term: y = t0, then y = y + tk, which is the order of the
     // written-out sum t0 + t1 + t2 + ...
-    struct Term {
-        const float* signal;
-        const float* gain;
-        bool gainConstant;
-    };
     Term terms[kFastSumInputs];
-    const wave::BasicBlock<float>* firstSignal = nullptr;
     int used = 0;
-    bool constant = true;
     for (const Link& link : links_) {
         const wave::BasicBlock<float>& g = link.gain->pull(count);
         if (g.isConstant() && std::fabs(g.data()[0]) <= kEpsilon) continue;
-        const wave::BasicBlock<float>& s = link.signal->pull(count);
-        if (used == 0) firstSignal = &s;
-        terms[used++] = {s.data(), g.data(), g.isConstant()};
-        constant = constant && s.isConstant() && g.isConstant();
+        terms[used++] = {&link.signal->pull(count), &g};
     }
+    finishSum(terms, used, block, count);
+}
+
+void Mixer::produceSettled(const SettledTerm* settled, int used, int count) noexcept {
+    Term terms[kFastSumInputs];
+    used = std::min(used, kFastSumInputs);
+    for (int k = 0; k < used; ++k)
+        terms[k] = {&settled[k].signal->getCurrentBlock(), settled[k].gain};
+    finishSum(terms, used, getOwnBlock(), count);
+}
+
+void Mixer::finishSum(const Term* terms, int used, wave::BasicBlock<float>* block, int count) noexcept {
     if (used == 0) {
         setCurrentBlock(getEnvironment().getZeroBlock());
         return;
     }
-    if (used == 1 && terms[0].gainConstant && std::fabs(terms[0].gain[0] - 1.0f) <= kEpsilon) {
-        setCurrentBlock(*firstSignal);
+    const wave::BasicBlock<float>& firstGain = *terms[0].gain;
+    if (used == 1 && firstGain.isConstant() && std::fabs(firstGain.data()[0] - 1.0f) <= kEpsilon) {
+        setCurrentBlock(*terms[0].signal);
         return;
     }
     using V = simd::Native;
     const int n = roundUp4(count);
     float* y = block->data();
+    bool constant = true;
     for (int k = 0; k < used; ++k) {
-        const Term& t = terms[k];
-        const float* x = t.signal;
-        if (t.gainConstant) {
+        const float* x = terms[k].signal->data();
+        const wave::BasicBlock<float>& gain = *terms[k].gain;
+        constant = constant && terms[k].signal->isConstant() && gain.isConstant();
+        if (gain.isConstant()) {
             // A constant block holds its value in every sample.
-            const V::F g = V::splat(t.gain[0]);
+            const V::F g = V::splat(gain.data()[0]);
             if (k == 0)
                 for (int i = 0; i < n; i += 4)
                     V::store(y + i, V::load(x + i) * g);
@@ -194,7 +199,7 @@ void Mixer::produceFastSum(wave::BasicBlock<float>* block, int count) noexcept {
                 for (int i = 0; i < n; i += 4)
                     V::store(y + i, V::load(y + i) + V::load(x + i) * g);
         } else {
-            const float* g = t.gain;
+            const float* g = gain.data();
             if (k == 0)
                 for (int i = 0; i < n; i += 4)
                     V::store(y + i, V::load(x + i) * V::load(g + i));
@@ -203,5 +208,6 @@ void Mixer::produceFastSum(wave::BasicBlock<float>* block, int count) noexcept {
                     V::store(y + i, V::load(y + i) + V::load(x + i) * V::load(g + i));
         }
     }
+    setCurrentBlock(*block);
     block->setConstant(constant);
 }

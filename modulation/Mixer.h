@@ -58,6 +58,18 @@ public:
     void propertyChanged(AbstractProperty& property) override;
     void produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept override;
 
+    // One term of a settled sum: a producer whose block of this block is
+    // computed, and a constant gain block that is not (nearly) 0.
+    struct SettledTerm {
+        const wave::Producer* signal;
+        const wave::BasicBlock<float>* gain;
+    };
+    // What produce() gives in the summing kernel when every gain is held
+    // constant and the signals were computed already: terms are the inputs
+    // whose gain is not (nearly) 0, in input order. No pulls; the owner
+    // marks the mixer computed (wave::PullRecord).
+    void produceSettled(const SettledTerm* terms, int used, int count) noexcept;
+
 private:
     // Each input's gain source and signal, side by side for the summing
     // kernel (kept in step with the inputs by updateFastSum()).
@@ -66,8 +78,15 @@ private:
         wave::Producer* signal;
     };
 
+    struct Term {
+        const wave::BasicBlock<float>* signal;
+        const wave::BasicBlock<float>* gain;
+    };
     void produceGeneral(wave::BasicBlock<float>* block, int count) noexcept;
     void produceFastSum(wave::BasicBlock<float>* block, int count) noexcept;
+    // The sum of the gathered terms into block (or the zero block, or a
+    // lone unity term's signal) as the current block.
+    void finishSum(const Term* terms, int used, wave::BasicBlock<float>* block, int count) noexcept;
     void updateFastSum();
     void sourceChanged(FloatParameterBus& bus) override;
 

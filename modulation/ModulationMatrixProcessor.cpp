@@ -64,6 +64,10 @@ bool ModulationMatrixProcessor::writeProcessorState(std::ostream& stream) {
 void ModulationMatrixProcessor::collectChannelOutputs(const float** pointers, std::int32_t channels,
                                                       std::int32_t count) {
     GenericPluginProcessor::collectChannelOutputs(pointers, channels, count);
+    sampleTargetDepths();
+}
+
+void ModulationMatrixProcessor::sampleTargetDepths() {
     ModulationMatrix* matrix = getModulationMatrix();
     wave::Environment& e = getEnvironment();
     if (matrix == nullptr || !e.isDisplayActive()) return;

@@ -53,6 +53,9 @@ protected:
     // Builds the slot controller over the slot parameters: the product's
     // constructor calls it once it declared and set them up (main thread).
     void buildSlotController();
+    // The depth sampling that follows the channels' pulls (collectChannelOutputs),
+    // for a product that computed the channels' blocks another way.
+    void sampleTargetDepths();
 
 private:
     std::vector<float> targetDepths_;

@@ -450,6 +450,8 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
             pos += count;
         }
         if (held) {
+            // What an event sets is the graph's to see.
+            environment_.noteGraphChange();
             midiDecoder_->receiveMidi(event);
             held = false;
             foundEmpty = false;
@@ -462,6 +464,7 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
 
     if (!foundEmpty) {
         while (queue.pop(event)) {
+            environment_.noteGraphChange();
             midiDecoder_->receiveMidi(event);
             midiSeen = true;
         }
@@ -489,6 +492,8 @@ void GenericPluginProcessor::drainParameterQueue() {
 void GenericPluginProcessor::applyParameterChanges(ParameterChange change) {
     // Forwarded values wait for the end of the outermost drain.
     UpdatedObject::Hold hold(getEventForwarders());
+    // A value may rewire the graph in ways its producers cannot see.
+    environment_.noteGraphChange();
     do {
         if (change.index >= 0) {
             if (AbstractPluginParameter* parameter = getParameter(change.index)) {

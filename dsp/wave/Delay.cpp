@@ -193,12 +193,21 @@ DelayFilterBase::DelayFilterBase(Environment& environment, int maxDelay, int wri
     registerComponent();
 }
 
-void DelayFilterBase::readBlock(BasicBlock<float>& out, int count) {
+bool DelayFilterBase::startRead(int count) noexcept {
     Environment& e = getEnvironment();
     std::uint64_t position = e.getSamplePosition();
     if (endPosition_ != position || endPosition_ == e.getFullResetMark()) delay_.clear();
     endPosition_ = position + static_cast<std::uint64_t>(count);
-    if (writeMode_ == kWriteDeferred) {
+    return writeMode_ == kWriteDeferred;
+}
+
+void DelayFilterBase::positionDeferredRead(int count) noexcept {
+    startRead(count);
+    delay_.setDeferral(count);
+}
+
+void DelayFilterBase::readBlock(BasicBlock<float>& out, int count) {
+    if (startRead(count)) {
         delay_.setDeferral(count);
     } else {
         const BasicBlock<float>& in = pullInput(count);

@@ -130,9 +130,14 @@ public:
 protected:
     // Reads this block's output from the ring (delay_ is positioned for the block).
     virtual void process(BasicBlock<float>& out, int count) noexcept = 0;
+    // What a pull of a deferred-write filter does before process(): the
+    // ring emptied after a gap or a full reset, and positioned for a read of
+    // count samples whose write comes at the end of the block.
+    void positionDeferredRead(int count) noexcept;
 
 private:
     void readBlock(BasicBlock<float>& out, int count);
+    bool startRead(int count) noexcept;
 
     Delay delay_;
     int writeMode_;

@@ -49,6 +49,7 @@ void Environment::setSampleRate(float rate) {
     float old = sampleRate_;
     sampleRate_ = rate;
     if (!(std::fabs(rate - old) > kRateEpsilon)) return;
+    noteGraphChange();
     resetMark_ = samplePosition_;
     fullResetMark_ = samplePosition_;
     for (std::size_t i = 0; i < components_.size(); ++i)
@@ -65,7 +66,9 @@ void Environment::nextBlock() noexcept {
 }
 
 void Environment::process(int count, int flags) noexcept {
-    if ((flags & kSkipProcessing) == 0) {
+    if (scheduledDone_) {
+        scheduledDone_ = false;
+    } else if ((flags & kSkipProcessing) == 0) {
         // By index: a produce() may switch producers on or off.
         for (std::size_t i = 0; i < processing_.size(); ++i) {
             Producer* p = processing_[i];
@@ -81,6 +84,7 @@ void Environment::process(int count, int flags) noexcept {
 }
 
 void Environment::reset(int mode) noexcept {
+    noteGraphChange();
     resetMark_ = samplePosition_;
     if (mode == kResetLight) {
         for (Environment* child : children_)
@@ -112,6 +116,7 @@ void Environment::beginTeardown() {
 }
 
 void Environment::setDisplayActive(bool active) {
+    if (active != displayActive_) noteGraphChange();
     displayActive_ = active;
     for (Environment* child : children_)
         child->setDisplayActive(active);
@@ -124,6 +129,7 @@ void Environment::reserveLists() {
     };
     grow(processing_);
     grow(components_);
+    grow(producers_);
 }
 
 void Environment::addProducer() {
@@ -148,6 +154,15 @@ void Environment::removeProducer(Producer& producer) noexcept {
     if (it == processing_.end()) return;
     if (it - processing_.begin() < orderZeroCount_) --orderZeroCount_;
     processing_.erase(it);
+}
+
+void Environment::addToProducerList(Producer& producer) {
+    producers_.push_back(&producer);
+}
+
+void Environment::removeFromProducerList(Producer& producer) {
+    auto it = std::find(producers_.begin(), producers_.end(), &producer);
+    if (it != producers_.end()) producers_.erase(it);
 }
 
 void Environment::registerComponent(Component& component) {

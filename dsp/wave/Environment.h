@@ -96,6 +96,18 @@ public:
     void setShortcutsAllowed(bool allowed) { shortcutsAllowed_ = allowed; }
     bool areShortcutsAllowed() const { return shortcutsAllowed_; }
 
+    // A count that moves whenever the graph may start to compute otherwise:
+    // a held block released, a forward set or ended, a reset, a new sample
+    // rate or display state, and whatever an owner reports (noteGraphChange)
+    // for changes the producers cannot see (a parameter applied, a rewiring,
+    // a MIDI event). A record of one block's pulls (PullRecord) stands only
+    // while it stays the same.
+    std::uint32_t getGraphSerial() const { return graphSerial_; }
+    void noteGraphChange() noexcept { ++graphSerial_; }
+    // The owner did the processing list's work of this block itself (see
+    // PullRecord): the next process() only advances time.
+    void markScheduledDone() noexcept { scheduledDone_ = true; }
+
     std::uint32_t getBlockCounter() const { return blockCounter_; }
     std::uint64_t getSamplePosition() const { return samplePosition_; }
     std::uint64_t getResetMark() const { return resetMark_; }
@@ -115,6 +127,11 @@ public:
     void unregisterComponent(Component& component);
     const std::vector<Producer*>& getProcessingList() const { return processing_; }
     int getOrderZeroCount() const { return orderZeroCount_; }
+    // Every producer of the environment (construction order; main thread
+    // changes it, with the graph).
+    void addToProducerList(Producer& producer);
+    void removeFromProducerList(Producer& producer);
+    const std::vector<Producer*>& getProducerList() const { return producers_; }
 
 private:
     void reserveLists();
@@ -124,11 +141,14 @@ private:
     bool tearingDown_ = false;
     bool displayActive_ = false;
     bool shortcutsAllowed_ = true;
+    bool scheduledDone_ = false;
+    std::uint32_t graphSerial_ = 0;
     int allocationBlockSize_ = 128;
     int producerCount_ = 0;
     int orderZeroCount_ = 0;
     std::uint64_t resetMark_ = 0;
     std::vector<Component*> components_;
+    std::vector<Producer*> producers_;
     std::uint64_t fullResetMark_ = 0;
     std::uint64_t samplePosition_ = 0;
     float sampleRate_ = 44100.0f;

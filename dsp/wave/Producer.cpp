@@ -32,12 +32,16 @@ void Component::unregisterComponent() {
 
 Producer::Producer(Environment& environment, int flags)
     : Component(environment), current_(&environment.getZeroBlock()),
-      own_((flags & kNoOwnBlock) ? nullptr : std::make_unique<BasicBlock<float>>(environment)) {}
+      own_((flags & kNoOwnBlock) ? nullptr : std::make_unique<BasicBlock<float>>(environment)) {
+    environment.addToProducerList(*this);
+}
 
 Producer::~Producer() {
     release();
     Environment& e = getEnvironment();
-    if (active_ && scheduled_ && !e.isTearingDown()) e.removeProducer(*this);
+    if (e.isTearingDown()) return;
+    if (active_ && scheduled_) e.removeProducer(*this);
+    e.removeFromProducerList(*this);
 }
 
 float Producer::currentValue() const {

@@ -141,23 +141,33 @@ public:
     bool holdOn(int samples, Producer* const* inputs, int count) noexcept;
     // Ends the hold; producers held on this one are released with it.
     void release() noexcept {
+        if (heldFor_ >= 0) getEnvironment().noteGraphChange();
         heldFor_ = -1;
         if (heldInputCount_ > 0 || dependantCount_ > 0) releaseLinks();
     }
     bool isHeld() const { return heldFor_ >= 0; }
     int getHeldCount() const { return heldFor_; }
+    // Computes the block as a pull does, whether or not the producer counts
+    // as computed for the block already: for an owner that runs a settled
+    // graph's few computing producers in their order (see PullRecord).
+    void computeNow(int count) noexcept { compute(count, Environment::kPulled); }
     // Null computes again.
     void setForward(Producer* producer) noexcept {
-        forward_ = getEnvironment().areShortcutsAllowed() ? producer : nullptr;
+        Environment& e = getEnvironment();
+        if (!e.areShortcutsAllowed()) producer = nullptr;
+        if (producer == forward_) return;
+        forward_ = producer;
+        e.noteGraphChange();
     }
     Producer* getForward() const { return forward_; }
 
     const BasicBlock<float>& getCurrentBlock() const { return *current_; }
+    // The block produce() writes (null without one).
+    BasicBlock<float>* getOwnBlock() const { return own_.get(); }
     std::uint32_t getLastComputed() const { return lastComputed_; }
     bool isComputedThisBlock() const { return lastComputed_ == getEnvironment().getBlockCounter(); }
 
 protected:
-    BasicBlock<float>* getOwnBlock() const { return own_.get(); }
     void setCurrentBlock(const BasicBlock<float>& block) { current_ = &block; }
     // Records the current block number as computed (for producers that are
     // computed as a side effect of another one, and for the deferred write).
@@ -166,6 +176,7 @@ protected:
 private:
     friend class Environment;
     friend class MultiProducer;
+    friend class PullRecord;
     // Inline, so that a pull's computing half stays one call.
     void compute(int count, ProduceMode mode) noexcept {
         release();

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -936,10 +937,13 @@ const char* const kSignalPath[] = {"Delay 1 Time",
                                    "Slot 2 Level",
                                    "Num Active XLFOs",
                                    "XLFO 1 Frequency",
-                                   "Delay Buffer Read Style"};
+                                   "Delay Buffer Read Style",
+                                   "Delay 2 Feedback Invert"};
 
-// One run of the comparison below, its random choices drawn from seed.
-void shortcutsAgree(unsigned seed) {
+// One run of the comparison below, its random choices drawn from seed: in
+// changePercent of the host blocks a parameter changes. Returns the number
+// of blocks the processor with the shortcuts computed on its settled path.
+int shortcutsAgree(unsigned seed, int changePercent) {
     // Random XLFO steps draw their first values when the processor is made.
     std::srand(5);
     Varnel direct(48000.0f);
@@ -958,25 +962,54 @@ void shortcutsAgree(unsigned seed) {
     for (auto* out : {&outA[0], &outA[1], &outB[0], &outB[1]})
         out->assign(160, 0.0f);
     std::string last = "none";
+    struct Restore {
+        std::int32_t index = 0;
+        float value = 0.0f;
+        int blocks = 0;
+    } restore;
+    int settled = 0;
+    std::ostringstream exchange;
     for (std::size_t at = 0; at < frames;) {
         const auto count = static_cast<std::int32_t>(
             std::min<std::size_t>(std::uniform_int_distribution<int>(1, 160)(random), frames - at));
-        const int what = std::uniform_int_distribution<int>(0, 99)(random);
-        if (what < 40) {
-            const std::int32_t index =
-                what < 25 ? favoured[random() % favoured.size()]
-                          : static_cast<std::int32_t>(random() % std::uint32_t(direct.p->getNumParameters()));
-            const float value = direct.p->getParameter(index)->fromLinearNormalized(
-                std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
+        const int what = std::uniform_int_distribution<int>(0, 999)(random) / 10;
+        auto change = [&](std::int32_t index, float value) {
             direct.p->getParameter(index)->setValue(value, 0);
             shortcut.p->getParameter(index)->setValue(value, 0);
             last = direct.p->getParameter(index)->getName() + " = " + std::to_string(value);
-        } else if (what == 40 && random() % 8 == 0) {
+        };
+        if (restore.blocks > 0 && --restore.blocks == 0) change(restore.index, restore.value);
+        if (what < changePercent && restore.blocks == 0) {
+            const std::int32_t index =
+                random() % 8 < 5
+                    ? favoured[random() % favoured.size()]
+                    : static_cast<std::int32_t>(random() % std::uint32_t(direct.p->getNumParameters()));
+            // With few changes, each goes back after a while, so the
+            // processors keep coming back to a settled plain delay.
+            if (changePercent < 10)
+                restore = {index, direct.p->getParameter(index)->getValue(),
+                           1 + static_cast<int>(random() % 100)};
+            change(index, direct.p->getParameter(index)->fromLinearNormalized(
+                              std::uniform_real_distribution<float>(0.0f, 1.0f)(random)));
+        } else if (what == 90 && random() % 8 == 0) {
             direct.p->reset();
             shortcut.p->reset();
             last = "reset";
+        } else if (what == 92) {
+            // A note somewhere in the block (XLFO and envelope triggers).
+            const MidiEvent note =
+                MidiEvent::make(random() % 2 == 0 ? 0x90 : 0x80, 60, 100,
+                                static_cast<std::int32_t>(random() % std::uint32_t(count)));
+            direct.p->getMidiQueue().push(note);
+            shortcut.p->getMidiQueue().push(note);
+            last = "note";
+        } else if (what == 93) {
+            // An editor's snapshot: the display runs for a second.
+            direct.p->writeProcessorState(exchange);
+            shortcut.p->writeProcessorState(exchange);
+            exchange.str({});
         }
-        const float tempo = what == 41 ? 90.0f : 120.0f;
+        const float tempo = what == 91 ? 90.0f : 120.0f;
         const float* in[2] = {a.data() + at, b.data() + at};
         float* outsA[2] = {outA[0].data(), outA[1].data()};
         float* outsB[2] = {outB[0].data(), outB[1].data()};
@@ -984,25 +1017,34 @@ void shortcutsAgree(unsigned seed) {
         shortcut.p->setTransport(tempo, 0.0f, 0, false);
         direct.p->process(in, 2, outsA, 2, count, nullptr);
         shortcut.p->process(in, 2, outsB, 2, count, nullptr);
-        for (int c = 0; c < 2; ++c)
-            ASSERT_EQ(std::memcmp(outA[c].data(), outB[c].data(), sizeof(float) * std::size_t(count)), 0)
-                << "channel " << c << ", frames " << at << " to " << at + std::size_t(count)
-                << ", last change: " << last;
+        for (int c = 0; c < 2; ++c) {
+            if (std::memcmp(outA[c].data(), outB[c].data(), sizeof(float) * std::size_t(count)) == 0)
+                continue;
+            ADD_FAILURE() << "channel " << c << ", frames " << at << " to " << at + std::size_t(count)
+                          << ", last change: " << last;
+            return settled;
+        }
+        settled += shortcut.p->isSettledPathArmed() ? 1 : 0;
+        EXPECT_FALSE(direct.p->isSettledPathArmed());
         at += std::size_t(count);
     }
+    return settled;
 }
 } // namespace
 
 // The graph's shortcuts (held blocks of settled values, pulls forwarded
-// through settled switches) give the very samples that computing every
-// producer gives. Two processors, one with the shortcuts off, take the same
-// input and the same random changes (any parameter, and often one of the
-// signal path's), resets and tempo changes at random host block sizes; their
-// outputs agree bit for bit in every block.
+// through settled switches, the settled delay path) give the very samples
+// that computing every producer gives. Two processors, one with the
+// shortcuts off, take the same input and the same random changes (any
+// parameter, and often one of the signal path's), resets, tempo changes,
+// notes and editor snapshots at random host block sizes; their outputs agree
+// bit for bit in every block. With changes in a few blocks only, the
+// settled path computes many of them, and changes reach it in every state.
 TEST(VarnelProcessor, ShortcutsGiveTheSamplesEveryComputedBlockGives) {
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
-        shortcutsAgree(seed);
+        shortcutsAgree(seed, 40);
+        EXPECT_GT(shortcutsAgree(seed, 3), 1000);
     }
 }
 

@@ -1,0 +1,150 @@
+#include "effect/SettledDelayPath.h"
+
+#include "dsp/DelayLine.h"
+#include "dsp/VolumeFilter.h"
+#include "effect/FeedbackLimiter.h"
+#include "effect/FiniteInput.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+// A gain this close to 0 spares its signal (the summing kernel's rule).
+constexpr float kEpsilon = 1.1920929e-7f;
+
+// The producer a pull of p reaches through settled forwards.
+const wave::Producer* resolve(const wave::Producer* p) {
+    while (p != nullptr && p->getForward() != nullptr)
+        p = p->getForward();
+    return p;
+}
+
+// The constant block a held producer hands on, or null.
+const wave::BasicBlock<float>* heldBlock(const wave::Producer* p) {
+    p = resolve(p);
+    if (p == nullptr || !p->isHeld() || !p->getCurrentBlock().isConstant()) return nullptr;
+    return &p->getCurrentBlock();
+}
+} // namespace
+
+SettledDelayPath::SettledDelayPath(wave::Environment& environment, const std::array<Parts, 2>& channels)
+    : environment_(environment), record_(environment) {
+    record_.reserve();
+    std::size_t k = 0;
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        Channel& ch = channels_[c];
+        static_cast<Parts&>(ch) = channels[c];
+        for (const wave::Producer* p : std::initializer_list<const wave::Producer*>{
+                 ch.input, ch.finite, ch.line, ch.feedback, ch.lineInput, ch.pan, ch.dry, ch.output})
+            computed_[k++] = p;
+    }
+}
+
+void SettledDelayPath::graphRan() noexcept {
+    const wave::Environment& e = environment_;
+    graphBlock_ = e.getBlockCounter();
+    graphSerial_ = e.getGraphSerial();
+    graphBlockSeen_ = true;
+}
+
+bool SettledDelayPath::run(const float** pointers, int channels, int count) noexcept {
+    if (!record_.isValidFor(count)) {
+        if (record_.isTaken()) record_.clear();
+        if (channels != 2 || !arm() || !record_.isValidFor(count)) return false;
+    }
+    record_.replay(count);
+    for (Channel& ch : channels_) {
+        if (ch.inputRuns) {
+            ch.input->computeNow(count);
+            ch.finite->computeNow(count);
+        }
+        ch.line->readSettled(*ch.time, count);
+    }
+    for (Channel& ch : channels_)
+        if (ch.feedbackRuns) ch.feedback->computeNow(count);
+    for (Channel& ch : channels_) {
+        ch.lineInput->produceSettled(ch.lineTerms.data(), ch.lineTermCount, count);
+        ch.line->writeSettled(ch.lineInput->getCurrentBlock(), count);
+    }
+    for (Channel& ch : channels_) {
+        if (ch.panRuns) ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
+        if (ch.dryRuns) ch.dry->computeNow(count);
+    }
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        Channel& ch = channels_[c];
+        ch.output->produceSettled(ch.outputTerms.data(), ch.outputTermCount, count);
+        pointers[c] = ch.output->getCurrentBlock().data();
+    }
+    record_.replayForwards();
+    // The lines' order-0 work (read, write) is done.
+    environment_.markScheduledDone();
+    return true;
+}
+
+bool SettledDelayPath::arm() noexcept {
+    const wave::Environment& e = environment_;
+    const std::uint32_t serial = e.getGraphSerial();
+    // Only straight after a block the graph computed, nothing changed since.
+    if (!graphBlockSeen_ || graphBlock_ + 1 != e.getBlockCounter() || serial != graphSerial_ ||
+        !e.areShortcutsAllowed() || (refused_ && serial == refusedSerial_))
+        return false;
+    bool settled = record_.take(graphBlock_, serial, computed_.data(), static_cast<int>(computed_.size()));
+    for (int c = 0; c < 2 && settled; ++c)
+        settled = checkWiring(c);
+    if (!settled) {
+        record_.clear();
+        refused_ = true;
+        refusedSerial_ = serial;
+        return false;
+    }
+    refused_ = false;
+    return true;
+}
+
+template <std::size_t N>
+bool SettledDelayPath::settleTerms(Mixer& mixer, const std::array<const wave::Producer*, N>& expected,
+                                   std::array<Mixer::SettledTerm, N>& terms, int& used) const noexcept {
+    if (!mixer.isFastSum() || mixer.getNumInputs() != static_cast<std::int32_t>(N)) return false;
+    used = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        Mixer::Input& input = mixer.getInput(static_cast<std::int32_t>(i));
+        const wave::BasicBlock<float>* gain = heldBlock(input.gain.getSource());
+        if (gain == nullptr) return false;
+        // A signal whose gain is 0 is not pulled.
+        if (std::fabs(gain->data()[0]) <= kEpsilon) continue;
+        if (resolve(input.signal) != expected[i]) return false;
+        terms[static_cast<std::size_t>(used++)] = {expected[i], gain};
+    }
+    return true;
+}
+
+bool SettledDelayPath::checkWiring(int c) noexcept {
+    Channel& ch = channels_[static_cast<std::size_t>(c)];
+    const Channel& other = channels_[static_cast<std::size_t>(1 - c)];
+    // What the recorded pulls computed: the line, its input mix and the
+    // output mix every block; the rest where a gain other than 0 asks for it.
+    ch.inputRuns = record_.contains(*ch.input);
+    ch.feedbackRuns = record_.contains(*ch.feedback);
+    ch.panRuns = record_.contains(*ch.pan);
+    ch.dryRuns = record_.contains(*ch.dry);
+    if (!record_.contains(*ch.line) || !record_.contains(*ch.lineInput) || !record_.contains(*ch.output) ||
+        (ch.inputRuns && !record_.contains(*ch.finite)))
+        return false;
+    // Left/right coding, no freeze, no audition, the feedback filters off.
+    if (ch.line->getInput() != ch.freezeSwitch || resolve(ch.freezeSwitch) != ch.lineInput ||
+        resolve(ch.channelOutput) != ch.output || ch.finite->getInput() != ch.input ||
+        (ch.feedbackRuns && resolve(ch.feedback->getInput()) != ch.line))
+        return false;
+    if (ch.dryRuns && (resolve(ch.dry->getInput()) != ch.finite || ch.dry->getMuteController() != nullptr ||
+                       ch.dry->getSecondGain() != nullptr))
+        return false;
+    ch.time = heldBlock(ch.line->timeInput.getSource());
+    if (ch.time == nullptr || !ch.line->readsSettled(*ch.time)) return false;
+    // The output filters off: the output mix's second signal is the pan mix.
+    const std::array<const wave::Producer*, 3> lineSignals = {ch.finite, ch.feedback, other.feedback};
+    const std::array<const wave::Producer*, 2> panSignals = {ch.line, other.line};
+    const std::array<const wave::Producer*, 2> outputSignals = {ch.dry, ch.pan};
+    return settleTerms(*ch.lineInput, lineSignals, ch.lineTerms, ch.lineTermCount) &&
+           (!ch.panRuns || settleTerms(*ch.pan, panSignals, ch.panTerms, ch.panTermCount)) &&
+           settleTerms(*ch.output, outputSignals, ch.outputTerms, ch.outputTermCount);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+// SettledDelayPath: the plain stereo delay's blocks computed without pulling
+// the graph.
+//
+// Most of the time nothing in the effect moves: no control glides, no
+// modulation reaches the signal path, both filter pairs are off, the
+// switches rest (left/right coding, no freeze, no audition) and the delay
+// times are free and settled. Pulled, such a graph still visits some fifty
+// producers a block, most of them only to hand on a held block or forward
+// a pull, for the work of a few: per channel the host input and its finite
+// check, the line's whole-block read, the feedback sign, the line's input
+// mix and its write, the pan mix, the dry gate and the output mix. This path
+// runs those producers' own kernels in a fixed order and leaves every other
+// producer as its pulls would (wave::PullRecord): the same samples, the same
+// marks, whichever way a block was computed.
+//
+// It arms from a block the graph computed: each channel's wiring is checked
+// producer by producer (every switch forwarding to the producer this path
+// stands in for, every gain and time held on a constant block, the lines
+// reading whole blocks), and the record of that block's pulls must show
+// nothing else computed. It stays armed while the record stands (the graph
+// serial unchanged: any parameter, reset, MIDI event, release or new forward
+// ends it; blocks no longer than the held counts); then the graph computes
+// again until a settled block arms it anew. Arming is refused without a
+// second look until the serial moves.
+//
+// Threading: construction on the main thread, once the graph is built; run
+// and graphRan on the audio thread, without allocation.
+
+#include "dsp/wave/PullRecord.h"
+#include "modulation/Mixer.h"
+
+#include <array>
+#include <cstdint>
+
+class DelayLine;
+class FeedbackLimiter;
+class FiniteInput;
+class VolumeFilter;
+
+namespace wave {
+class Input;
+} // namespace wave
+
+class SettledDelayPath {
+public:
+    // The producers of one channel this path computes or checks (owned by
+    // the processor's graph).
+    struct Parts {
+        wave::Input* input = nullptr;
+        FiniteInput* finite = nullptr;
+        DelayLine* line = nullptr;
+        FeedbackLimiter* feedback = nullptr;
+        Mixer* lineInput = nullptr;
+        Mixer* pan = nullptr;
+        VolumeFilter* dry = nullptr;
+        Mixer* output = nullptr;
+        // The freeze switch (the line's input) and the channel's output.
+        const wave::Producer* freezeSwitch = nullptr;
+        const wave::Producer* channelOutput = nullptr;
+    };
+
+    SettledDelayPath(wave::Environment& environment, const std::array<Parts, 2>& channels);
+
+    // Computes the block's output of both channels (pointers[0] and [1])
+    // when the path is armed or arms now; false leaves the block to the
+    // graph. The caller has started the block (nextBlock) and positioned the
+    // inputs.
+    bool run(const float** pointers, int channels, int count) noexcept;
+    // The graph has just pulled this block's outputs.
+    void graphRan() noexcept;
+    bool isArmed() const { return record_.isTaken(); }
+
+private:
+    // What this path computes of one channel, in its order.
+    struct Channel : Parts {
+        const wave::BasicBlock<float>* time = nullptr;
+        // Which of them the recorded pulls computed (the others nobody
+        // pulled: a gain of 0 spares its signal).
+        bool inputRuns = false;
+        bool feedbackRuns = false;
+        bool panRuns = false;
+        bool dryRuns = false;
+        std::array<Mixer::SettledTerm, 3> lineTerms{};
+        std::array<Mixer::SettledTerm, 2> panTerms{};
+        std::array<Mixer::SettledTerm, 2> outputTerms{};
+        int lineTermCount = 0;
+        int panTermCount = 0;
+        int outputTermCount = 0;
+    };
+
+    bool arm() noexcept;
+    bool checkWiring(int c) noexcept;
+    // The terms of mixer's inputs whose gain is not (nearly) 0; false when
+    // a gain is not held on a constant block or a signal does not lead to
+    // the producer expected of it.
+    template <std::size_t N>
+    bool settleTerms(Mixer& mixer, const std::array<const wave::Producer*, N>& expected,
+                     std::array<Mixer::SettledTerm, N>& terms, int& used) const noexcept;
+
+    wave::Environment& environment_;
+    wave::PullRecord record_;
+    std::array<Channel, 2> channels_;
+    // The producers this path computes (the record's list).
+    std::array<const wave::Producer*, 16> computed_{};
+    // The block whose outputs the graph pulled last, and the serial then.
+    std::uint32_t graphBlock_ = 0;
+    std::uint32_t graphSerial_ = 0;
+    bool graphBlockSeen_ = false;
+    // The serial at which arming was last refused.
+    std::uint32_t refusedSerial_ = 0;
+    bool refused_ = false;
+};
