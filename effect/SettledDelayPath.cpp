@@ -49,33 +49,41 @@ void SettledDelayPath::graphRan() noexcept {
 
 bool SettledDelayPath::run(const float** pointers, int channels, int count) noexcept {
     if (!record_.isValidFor(count)) {
+        // The graph computes from here: what the last settled block left
+        // waits no longer.
         if (record_.isTaken()) record_.clear();
         if (channels != 2 || !arm() || !record_.isValidFor(count)) return false;
     }
-    record_.replay(count);
+    record_.markListed();
+    constexpr wave::ProduceMode kPulled = wave::Environment::kPulled;
     for (Channel& ch : channels_) {
         if (ch.inputRuns) {
-            ch.input->computeNow(count);
-            ch.finite->computeNow(count);
+            ch.input->produce(ch.input->getOwnBlock(), count, kPulled);
+            ch.finite->process(ch.input->getCurrentBlock(), ch.finite->getOwnBlock(), count, kPulled);
         }
         ch.line->readSettled(*ch.time, count);
     }
+    // Each of these hands a block on or writes its own, as when it was
+    // computed for the recorded block (its gain has not moved since).
     for (Channel& ch : channels_)
-        if (ch.feedbackRuns) ch.feedback->computeNow(count);
+        if (ch.feedbackRuns)
+            ch.feedback->process(ch.line->getCurrentBlock(), ch.feedback->getOwnBlock(), count, kPulled);
     for (Channel& ch : channels_) {
         ch.lineInput->produceSettled(ch.lineTerms.data(), ch.lineTermCount, count);
         ch.line->writeSettled(ch.lineInput->getCurrentBlock(), count);
     }
-    for (Channel& ch : channels_) {
-        if (ch.panRuns) ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
-        if (ch.dryRuns) ch.dry->computeNow(count);
-    }
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         Channel& ch = channels_[c];
+        if (ch.panRuns) ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
+        if (ch.dryRuns) ch.dry->process(ch.finite->getCurrentBlock(), ch.dry->getOwnBlock(), count, kPulled);
         ch.output->produceSettled(ch.outputTerms.data(), ch.outputTermCount, count);
         pointers[c] = ch.output->getCurrentBlock().data();
     }
-    record_.replayForwards();
+    // A display samples the graph's marks right after this block.
+    if (environment_.isDisplayActive())
+        record_.replay(count);
+    else
+        record_.defer(count);
     // The lines' order-0 work (read, write) is done.
     environment_.markScheduledDone();
     return true;

@@ -156,6 +156,12 @@ void Environment::removeProducer(Producer& producer) noexcept {
     processing_.erase(it);
 }
 
+void Environment::catchUpMarks() noexcept {
+    DeferredMarks* record = deferredMarks_;
+    deferredMarks_ = nullptr;
+    record->catchUp();
+}
+
 void Environment::addToProducerList(Producer& producer) {
     producers_.push_back(&producer);
 }

@@ -32,6 +32,16 @@ namespace wave {
 class Component;
 class Producer;
 
+// Marks an owner left for later (see PullRecord): caught up when the
+// environment hears of a change.
+class DeferredMarks {
+public:
+    virtual void catchUp() noexcept = 0;
+
+protected:
+    ~DeferredMarks() = default;
+};
+
 // How a producer is asked for its block (handed to Producer::produce).
 enum ProduceMode : int {
     kPulled = 0,        // a consumer pulled the producer
@@ -103,7 +113,16 @@ public:
     // a MIDI event). A record of one block's pulls (PullRecord) stands only
     // while it stays the same.
     std::uint32_t getGraphSerial() const { return graphSerial_; }
-    void noteGraphChange() noexcept { ++graphSerial_; }
+    void noteGraphChange() noexcept {
+        ++graphSerial_;
+        if (deferredMarks_ != nullptr) catchUpMarks();
+    }
+    // Marks that wait: caught up at the next change (before the change
+    // itself looks at them). One owner at a time.
+    void deferMarks(DeferredMarks* record) noexcept { deferredMarks_ = record; }
+    void cancelDeferredMarks(const DeferredMarks* record) noexcept {
+        if (deferredMarks_ == record) deferredMarks_ = nullptr;
+    }
     // The owner did the processing list's work of this block itself (see
     // PullRecord): the next process() only advances time.
     void markScheduledDone() noexcept { scheduledDone_ = true; }
@@ -135,6 +154,7 @@ public:
 
 private:
     void reserveLists();
+    void catchUpMarks() noexcept;
 
     int maxChunkSize_ = 128;
     std::vector<Producer*> processing_;
@@ -143,6 +163,7 @@ private:
     bool shortcutsAllowed_ = true;
     bool scheduledDone_ = false;
     std::uint32_t graphSerial_ = 0;
+    DeferredMarks* deferredMarks_ = nullptr;
     int allocationBlockSize_ = 128;
     int producerCount_ = 0;
     int orderZeroCount_ = 0;

@@ -4,38 +4,43 @@
 
 namespace wave {
 
+PullRecord::~PullRecord() {
+    environment_->cancelDeferredMarks(this);
+}
+
 void PullRecord::reserve() {
     const std::size_t producers = environment_->getProducerList().size();
-    pulled_.reserve(producers);
-    forwarded_.reserve(producers);
+    for (auto* list : {&listed_, &held_, &forwarded_})
+        list->reserve(producers);
     marks_.reserve(producers);
 }
 
 bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed,
                       int count) noexcept {
-    taken_ = false;
-    pulled_.clear();
+    clear();
+    listed_.clear();
+    held_.clear();
     forwarded_.clear();
     marks_.clear();
     const Producer* const* end = computed + std::max(count, 0);
     auto listed = [&](const Producer* p) { return std::find(computed, end, p) != end; };
     for (const Producer* p : environment_->getProcessingList())
         if (!listed(p)) return false;
-    int held = environment_->maxBlockSize();
     // Within the room reserve() made: no allocation here.
     auto add = [](auto& list, auto item) {
         if (list.size() == list.capacity()) return false;
         list.push_back(item);
         return true;
     };
+    int held = environment_->maxBlockSize();
     for (Producer* p : environment_->getProducerList()) {
         if (p->lastComputed_ != block) continue;
         bool added;
         if (listed(p)) {
-            added = add(pulled_, p);
+            added = add(listed_, p);
         } else if (p->heldFor_ >= 0) {
             held = std::min(held, p->heldFor_);
-            added = add(pulled_, p) && (p->heldRenderMark_ == nullptr || add(marks_, p->heldRenderMark_));
+            added = add(held_, p) && (p->heldRenderMark_ == nullptr || add(marks_, p->heldRenderMark_));
         } else if (p->forward_ != nullptr) {
             added = add(forwarded_, p);
         } else {
@@ -49,11 +54,37 @@ bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer*
     return true;
 }
 
+void PullRecord::clear() noexcept {
+    catchUp();
+    taken_ = false;
+}
+
 bool PullRecord::contains(const Producer& producer) const {
     auto in = [&](const std::vector<Producer*>& list) {
         return std::find(list.begin(), list.end(), &producer) != list.end();
     };
-    return taken_ && (in(pulled_) || in(forwarded_));
+    return taken_ && (in(listed_) || in(held_) || in(forwarded_));
+}
+
+void PullRecord::replay(int count) noexcept {
+    leave(environment_->getBlockCounter(),
+          environment_->getSamplePosition() + static_cast<std::uint64_t>(count));
+}
+
+void PullRecord::catchUp() noexcept {
+    if (!deferred_) return;
+    deferred_ = false;
+    environment_->cancelDeferredMarks(this);
+    leave(deferredBlock_, deferredEnd_);
+}
+
+void PullRecord::leave(std::uint32_t block, std::uint64_t end) noexcept {
+    for (Producer* p : held_)
+        p->lastComputed_ = block;
+    for (Producer* p : forwarded_)
+        p->lastComputed_ = block;
+    for (std::uint64_t* mark : marks_)
+        *mark = end;
 }
 
 } // namespace wave

@@ -4,31 +4,35 @@
 // blocks without pulling.
 //
 // An owner may compute a settled graph's output more directly than by
-// pulling it: the few producers that really compute (the owner's "computed"
-// list) run as a fixed sequence of their own kernels, while every other
-// producer the pulls reach hands on a held block or forwards its pull. The
-// graph must still look as if it had been pulled: each producer pulled
-// counts as computed for the block (isComputedThisBlock, which later changes
-// read), and each held block notes its render (the glide-or-jump rule of
+// pulling it: the few producers that really compute (the owner's list) run
+// as a fixed sequence of their own kernels, while every other producer the
+// pulls reach hands on a held block or forwards its pull. The graph must
+// still look as if it had been pulled: each producer pulled counts as
+// computed for the block (isComputedThisBlock, which later changes read),
+// and each held block notes its render (the glide-or-jump rule of
 // FloatParameter).
 //
 // take() records, from a block the graph computed, every producer computed
 // in it, and checks that each one held its block, forwarded its pull or is
 // on the owner's list, and that the environment's processing list holds
-// nothing else either (the owner does that work too). On a later block,
-// replay() marks the held and listed producers computed and writes the held
-// blocks' render marks; the owner then computes its listed producers in
-// their order (Producer::computeNow, or a kernel of the producer's own),
-// their pulls of forwarding producers forwarding as usual; finally
-// replayForwards() marks the forwarding producers nobody pulled. Every
-// producer is then left exactly as the same pulls would leave it, but for
-// the current block of a forwarding producer nobody pulled, which no pull
-// reads before it forwards again.
+// nothing else either (the owner does that work too). On a later block the
+// owner calls markListed() (its producers computed for the block, as its
+// kernels may look), runs its kernels, and then either replay() (every
+// recorded producer computed, every held render noted, now) or defer(),
+// which leaves that for the moment something could look: the environment
+// calls catchUp() at the next change it hears of (Environment::
+// noteGraphChange, which a release, a new forward, a reset and every
+// parameter or MIDI event the owner applies report), and the owner calls it
+// before the graph computes again. Between blocks nothing else reads these
+// marks; within one only the owner's kernels and what it runs after them
+// (which calls replay() instead when it reads them, e.g. a display).
+// Every producer is then left exactly as the same pulls would leave it, but
+// for the current block of a forwarding producer, which no pull reads
+// before it forwards again.
 //
 // A record stands while the environment's graph serial stays what it was
-// when the record was taken (any release, forward, reset or reported change
-// moves it), and only for blocks no longer than the shortest held count:
-// isValidFor() tells both.
+// when the record was taken, and only for blocks no longer than the
+// shortest held count: isValidFor() tells both.
 //
 // Threading: reserve() on the main thread once the graph is built; the rest
 // on the audio thread, without allocation.
@@ -41,9 +45,12 @@
 
 namespace wave {
 
-class PullRecord {
+class PullRecord final : private DeferredMarks {
 public:
     explicit PullRecord(Environment& environment) : environment_(&environment) {}
+    ~PullRecord();
+    PullRecord(const PullRecord&) = delete;
+    PullRecord& operator=(const PullRecord&) = delete;
 
     // Room for every producer of the environment (main thread).
     void reserve();
@@ -51,9 +58,10 @@ public:
     // as the serial stood when it was made. False (recording nothing) when
     // one computed without being on the list, held or forwarded, when the
     // processing list holds a producer not on the list, or when there is no
-    // room.
+    // room. A deferred block is caught up first.
     bool take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed, int count) noexcept;
-    void clear() noexcept { taken_ = false; }
+    // Catches a deferred block up and forgets the record.
+    void clear() noexcept;
     bool isTaken() const { return taken_; }
     // The record stands for a block of count samples.
     bool isValidFor(int count) const {
@@ -61,32 +69,45 @@ public:
     }
     // Whether producer was computed in the recorded block.
     bool contains(const Producer& producer) const;
-    // The held and listed producers of the record computed for the current
-    // block of count samples, the held blocks' renders noted.
-    void replay(int count) noexcept {
+
+    // The owner's recorded producers computed for the current block.
+    void markListed() noexcept {
         const std::uint32_t block = environment_->getBlockCounter();
-        const std::uint64_t end = environment_->getSamplePosition() + static_cast<std::uint64_t>(count);
-        for (Producer* p : pulled_)
-            p->lastComputed_ = block;
-        for (std::uint64_t* mark : marks_)
-            *mark = end;
-    }
-    // The forwarding producers of the record computed for the current block.
-    void replayForwards() noexcept {
-        const std::uint32_t block = environment_->getBlockCounter();
-        for (Producer* p : forwarded_)
+        for (Producer* p : listed_)
             p->lastComputed_ = block;
     }
+    // The rest of the recorded pulls of the current block of count samples,
+    // left on the graph now.
+    void replay(int count) noexcept;
+    // The same, left for catchUp().
+    void defer(int count) noexcept {
+        deferredBlock_ = environment_->getBlockCounter();
+        deferredEnd_ = environment_->getSamplePosition() + static_cast<std::uint64_t>(count);
+        if (!deferred_) {
+            deferred_ = true;
+            environment_->deferMarks(this);
+        }
+    }
+    // Leaves the deferred block's pulls on the graph (nothing when none waits).
+    void catchUp() noexcept override;
 
 private:
+    void leave(std::uint32_t block, std::uint64_t end) noexcept;
+
     Environment* environment_;
-    // Held and listed producers; forwarding ones.
-    std::vector<Producer*> pulled_;
+    // The owner's producers, held producers, forwarding producers, and the
+    // held blocks' render marks.
+    std::vector<Producer*> listed_;
+    std::vector<Producer*> held_;
     std::vector<Producer*> forwarded_;
     std::vector<std::uint64_t*> marks_;
     std::uint32_t serial_ = 0;
     int heldCount_ = 0;
     bool taken_ = false;
+    // A block whose marks wait for catchUp().
+    bool deferred_ = false;
+    std::uint32_t deferredBlock_ = 0;
+    std::uint64_t deferredEnd_ = 0;
 };
 
 } // namespace wave

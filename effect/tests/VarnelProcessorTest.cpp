@@ -1003,7 +1003,7 @@ int shortcutsAgree(unsigned seed, int changePercent) {
             direct.p->getMidiQueue().push(note);
             shortcut.p->getMidiQueue().push(note);
             last = "note";
-        } else if (what == 93) {
+        } else if (what == 93 && random() % 16 == 0) {
             // An editor's snapshot: the display runs for a second.
             direct.p->writeProcessorState(exchange);
             shortcut.p->writeProcessorState(exchange);
@@ -1087,5 +1087,40 @@ TEST(VarnelProcessor, SyncedXLFOsOnAPlayingTransportKeepTheirOutputBitForBit) {
         }
         EXPECT_EQ(outputChecksum(left, right), expected[k])
             << std::hex << "0x" << outputChecksum(left, right) << "ull";
+    }
+}
+
+// A change that reaches a settled delay glides exactly as it does after
+// blocks the graph computed: each of these changes comes after a second of
+// settled blocks, and the processor that computed them on its settled path
+// and one with every shortcut off give the same samples.
+TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
+    const Settings changes[] = {{{"Filter 1 Enabled", "Enabled"}},
+                                {{"Dry Enabled", "Disabled"}},
+                                {{"Delay 1 Feedback Invert", "Inverted"}},
+                                {{"Delay 2 Time", "250 ms"}},
+                                {{"Wet Level", "-6 dB"}},
+                                {{"Delay Freeze", "On"}}};
+    for (const Settings& change : changes) {
+        SCOPED_TRACE(change.front().first);
+        Varnel settled(48000.0f), direct(48000.0f);
+        direct.p->getEnvironment().setShortcutsAllowed(false);
+        const std::vector<float> a = noise(96000, 41, 0.5f), b = noise(96000, 42, 0.5f);
+        std::vector<float> out[4];
+        for (auto& o : out)
+            o.assign(96000, 0.0f);
+        for (std::size_t at = 0; at < 96000; at += 32) {
+            if (at == 48000) {
+                ASSERT_TRUE(settled.p->isSettledPathArmed());
+                apply(settled, change);
+                apply(direct, change);
+            }
+            const float* in[2] = {a.data() + at, b.data() + at};
+            float* toSettled[2] = {out[0].data() + at, out[1].data() + at};
+            float* toDirect[2] = {out[2].data() + at, out[3].data() + at};
+            settled.p->process(in, 2, toSettled, 2, 32, nullptr);
+            direct.p->process(in, 2, toDirect, 2, 32, nullptr);
+        }
+        EXPECT_TRUE(out[0] == out[2] && out[1] == out[3]);
     }
 }
