@@ -1,0 +1,126 @@
+#include "dsp/wave/PullRecord.h"
+
+#include "dsp/FloatParameter.h"
+#include "dsp/tests/GraphFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using wave::Environment;
+using wave::Producer;
+
+// A sum over a settled gain: the owner computes the sum itself on later
+// blocks, the gain only hands its held block on.
+struct SettledSum {
+    SettledSum() {
+        e.setSampleRate(48000.0f);
+        sum.add(&gain, 1.0f);
+    }
+    // One block the graph computes.
+    void pulled(int count) {
+        e.nextBlock();
+        sum.pull(count);
+        e.process(count, 0);
+    }
+    bool take() {
+        const Producer* listed[] = {&sum};
+        return record.take(e.getBlockCounter(), e.getGraphSerial(), listed, 1);
+    }
+    // One block the owner computes from the record, with a kernel of its
+    // own that pulls nothing; its marks left now, deferred, or not at all.
+    enum Marks { kReplayed, kDeferred, kNone };
+    void settled(int count, Marks marks) {
+        e.nextBlock();
+        record.markListed();
+        const float g = gain.getCurrentBlock().data()[0];
+        for (int i = 0; i < count; ++i)
+            sum.getOwnBlock()->data()[i] = g;
+        if (marks == kReplayed) record.replay(count);
+        if (marks == kDeferred) record.defer(count);
+        e.process(count, 0);
+    }
+    // The first sample of the next pulled block.
+    float next(int count) {
+        e.nextBlock();
+        const float first = sum.pull(count).data()[0];
+        e.process(count, 0);
+        return first;
+    }
+
+    Environment e;
+    FloatParameterSource gain{e, 0.5f};
+    test::Sum sum{e};
+    wave::PullRecord record{e};
+};
+
+// Blocks computed from a record leave the graph as its pulls would: the
+// settled gain counts as computed, and its render is noted, so a change
+// after them glides as it does after pulled blocks; a deferred block is
+// caught up when the change comes. Without the record's marks the change
+// would jump.
+TEST(PullRecord, SettledBlocksLeaveWhatTheirPullsLeave) {
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        SettledSum s;
+        s.record.reserve();
+        s.pulled(16);
+        s.pulled(16);
+        ASSERT_TRUE(s.take());
+        EXPECT_TRUE(s.record.contains(s.gain));
+        EXPECT_TRUE(s.record.isValidFor(16));
+        for (int i = 0; i < 4; ++i)
+            s.settled(16, static_cast<SettledSum::Marks>(how));
+        if (how == 0) {
+            EXPECT_EQ(s.gain.getLastComputed(), s.e.getBlockCounter());
+        }
+        s.gain.setValue(1.0f);
+        EXPECT_FALSE(s.record.isValidFor(16)) << "a change ends the record";
+        const float first = s.next(16);
+        if (how < 2)
+            EXPECT_LT(first, 1.0f) << "glides";
+        else
+            EXPECT_EQ(first, 1.0f) << "unrendered in the last block: jumps";
+    }
+}
+
+// A record is refused when a producer computed that is neither the owner's
+// nor held nor forwarding, or when the processing list holds one that is
+// not the owner's; it stands only for blocks up to the held count.
+TEST(PullRecord, TakesOnlyWhatTheOwnerComputesOrHeldAndForwardedBlocks) {
+    {
+        SettledSum s;
+        s.record.reserve();
+        test::CountingSource source(s.e);
+        s.sum.add(&source, 1.0f);
+        s.pulled(16);
+        EXPECT_FALSE(s.take());
+        EXPECT_FALSE(s.record.isTaken());
+    }
+    {
+        SettledSum s;
+        test::FixedDelayTap tap(s.e, 64, wave::DelayFilterBase::kWriteDeferred, 32);
+        tap.setOrder(0);
+        s.record.reserve();
+        s.pulled(16);
+        EXPECT_FALSE(s.take());
+    }
+    {
+        SettledSum s;
+        test::Switch forward(s.e);
+        forward.a = &s.gain;
+        forward.setForward(&s.gain);
+        s.sum.inputs.front().first = &forward;
+        s.record.reserve();
+        s.pulled(16);
+        s.pulled(16);
+        ASSERT_TRUE(s.take());
+        EXPECT_TRUE(s.record.contains(forward));
+        EXPECT_TRUE(s.record.isValidFor(16));
+        EXPECT_FALSE(s.record.isValidFor(17)) << "the held block holds 16 samples";
+        forward.setForward(nullptr);
+        EXPECT_FALSE(s.record.isValidFor(16));
+    }
+}
+
+} // namespace
