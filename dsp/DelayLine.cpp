@@ -189,7 +189,7 @@ int DelayLine::effectiveReadType() const noexcept {
     return type < kTape || type > kAllpass ? kTape : type;
 }
 
-int DelayLine::settledDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept {
+int DelayLine::wholeBlockDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept {
     int delay = integerDelay(timeBlock.data()[0], readableRange(type == kAllpass));
     if (type == kChangeCrossfade) {
         // Settled: no fade running and none about to start.
@@ -208,18 +208,13 @@ int DelayLine::settledDelay(const wave::BasicBlock<float>& timeBlock, int type) 
     return steady && !fading ? delay : -1;
 }
 
-bool DelayLine::readsSettled(const wave::BasicBlock<float>& timeBlock) const noexcept {
-    return settledDelay(timeBlock, effectiveReadType()) >= 0;
-}
-
-void DelayLine::readSettled(const wave::BasicBlock<float>& timeBlock, int count) noexcept {
-    const int type = effectiveReadType();
-    const int delay = settledDelay(timeBlock, type);
+void DelayLine::readSettled(int delay, int count) noexcept {
     positionDeferredRead(count);
     wave::BasicBlock<float>& out = *getOwnBlock();
     out.setConstant(false);
     readFixed(delay, out.data(), count);
-    if (type != kChangeCrossfade) scratch_.data()[0] = static_cast<float>(delay);
+    // The change crossfade keeps its own delays (and uses the scratch block).
+    if (effectiveReadType() != kChangeCrossfade) scratch_.data()[0] = static_cast<float>(delay);
     setCurrentBlock(out);
 }
 
@@ -236,7 +231,7 @@ void DelayLine::process(wave::BasicBlock<float>& out, int count) noexcept {
         return;
     }
 
-    const int delay = settledDelay(timeBlock, type);
+    const int delay = wholeBlockDelay(timeBlock, type);
     if (delay >= 0) {
         readFixed(delay, o, count);
         scratch_.data()[0] = static_cast<float>(delay);

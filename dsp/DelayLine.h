@@ -155,15 +155,17 @@ public:
     // The time smoother's frequency in hertz.
     Property<float> smoothingFrequency{this, 5.0f};
 
-    // Whether a pull whose time input gives timeBlock reads one whole block
-    // at one delay (the time settled, no fade or glide running); once true
-    // it stays so for the same time block until a property or the time
-    // changes, or the line is reset.
-    bool readsSettled(const wave::BasicBlock<float>& timeBlock) const noexcept;
-    // A pull's work when readsSettled(timeBlock) holds, without pulling the
-    // time input: the block is read into the own block, which becomes the
+    // The delay of the one whole block a pull reads when its time input
+    // gives timeBlock (the time settled, no fade or glide running), or -1
+    // when it reads sample by sample. It stays the same for the same time
+    // block until a property or the time changes or the line is reset.
+    int settledDelay(const wave::BasicBlock<float>& timeBlock) const noexcept {
+        return wholeBlockDelay(timeBlock, effectiveReadType());
+    }
+    // A pull's work when settledDelay gave delay, without pulling the time
+    // input: the block is read into the own block, which becomes the
     // current one. The owner marks the line computed (wave::PullRecord).
-    void readSettled(const wave::BasicBlock<float>& timeBlock, int count) noexcept;
+    void readSettled(int delay, int count) noexcept;
 
     float getSmoothingCoefficient() const { return smoother_.coefficient; }
     // The stretch crossfade length in samples (trunc(0.085 fs)).
@@ -206,7 +208,7 @@ private:
     // The delay of a whole-block read for a pull with this time block, or
     // -1 when the block needs the per-sample path (or, for the change
     // crossfade, any other than a settled one).
-    int settledDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept;
+    int wholeBlockDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept;
     void smoothTimes(const float* time, int count, bool constant, const DelayRange& range) noexcept;
     void readStretch(float* out, int count) noexcept;
     void readChangeCrossfade(int delay, float* out, int count) noexcept;

@@ -61,7 +61,7 @@ bool SettledDelayPath::run(const float** pointers, int channels, int count) noex
             ch.input->produce(ch.input->getOwnBlock(), count, kPulled);
             ch.finite->process(ch.input->getCurrentBlock(), ch.finite->getOwnBlock(), count, kPulled);
         }
-        ch.line->readSettled(*ch.time, count);
+        ch.line->readSettled(ch.delay, count);
     }
     // Each of these hands a block on or writes its own, as when it was
     // computed for the recorded block (its gain has not moved since).
@@ -146,8 +146,9 @@ bool SettledDelayPath::checkWiring(int c) noexcept {
     if (ch.dryRuns && (resolve(ch.dry->getInput()) != ch.finite || ch.dry->getMuteController() != nullptr ||
                        ch.dry->getSecondGain() != nullptr))
         return false;
-    ch.time = heldBlock(ch.line->timeInput.getSource());
-    if (ch.time == nullptr || !ch.line->readsSettled(*ch.time)) return false;
+    const wave::BasicBlock<float>* time = heldBlock(ch.line->timeInput.getSource());
+    ch.delay = time != nullptr ? ch.line->settledDelay(*time) : -1;
+    if (ch.delay < 0) return false;
     // The output filters off: the output mix's second signal is the pan mix.
     const std::array<const wave::Producer*, 3> lineSignals = {ch.finite, ch.feedback, other.feedback};
     const std::array<const wave::Producer*, 2> panSignals = {ch.line, other.line};

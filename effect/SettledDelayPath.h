@@ -75,7 +75,8 @@ public:
 private:
     // What this path computes of one channel, in its order.
     struct Channel : Parts {
-        const wave::BasicBlock<float>* time = nullptr;
+        // The line's whole-block delay (its time held, no fade running).
+        int delay = -1;
         // Which of them the recorded pulls computed (the others nobody
         // pulled: a gain of 0 spares its signal).
         bool inputRuns = false;
