@@ -96,10 +96,11 @@ bool SettledDelayPath::arm() noexcept {
     if (!graphBlockSeen_ || graphBlock_ + 1 != e.getBlockCounter() || serial != graphSerial_ ||
         !e.areShortcutsAllowed() || (refused_ && serial == refusedSerial_))
         return false;
-    bool settled = record_.take(graphBlock_, serial, computed_.data(), static_cast<int>(computed_.size()));
-    for (int c = 0; c < 2 && settled; ++c)
-        settled = checkWiring(c);
-    if (!settled) {
+    // The wiring first (a look at a few producers), then the record (a walk
+    // over all of them).
+    if (!checkWiring(0) || !checkWiring(1) || !checkNeeds() ||
+        !record_.take(graphBlock_, serial, computed_.data(), static_cast<int>(computed_.size())) ||
+        !checkRecord()) {
         record_.clear();
         refused_ = true;
         refusedSerial_ = serial;
@@ -126,25 +127,21 @@ bool SettledDelayPath::settleTerms(Mixer& mixer, const std::array<const wave::Pr
     return true;
 }
 
+namespace {
+template <std::size_t N>
+bool uses(const std::array<Mixer::SettledTerm, N>& terms, int used, const wave::Producer* signal) {
+    for (int k = 0; k < used; ++k)
+        if (terms[static_cast<std::size_t>(k)].signal == signal) return true;
+    return false;
+}
+} // namespace
+
 bool SettledDelayPath::checkWiring(int c) noexcept {
     Channel& ch = channels_[static_cast<std::size_t>(c)];
     const Channel& other = channels_[static_cast<std::size_t>(1 - c)];
-    // What the recorded pulls computed: the line, its input mix and the
-    // output mix every block; the rest where a gain other than 0 asks for it.
-    ch.inputRuns = record_.contains(*ch.input);
-    ch.feedbackRuns = record_.contains(*ch.feedback);
-    ch.panRuns = record_.contains(*ch.pan);
-    ch.dryRuns = record_.contains(*ch.dry);
-    if (!record_.contains(*ch.line) || !record_.contains(*ch.lineInput) || !record_.contains(*ch.output) ||
-        (ch.inputRuns && !record_.contains(*ch.finite)))
-        return false;
-    // Left/right coding, no freeze, no audition, the feedback filters off.
+    // Left/right coding, no freeze, no audition.
     if (ch.line->getInput() != ch.freezeSwitch || resolve(ch.freezeSwitch) != ch.lineInput ||
-        resolve(ch.channelOutput) != ch.output || ch.finite->getInput() != ch.input ||
-        (ch.feedbackRuns && resolve(ch.feedback->getInput()) != ch.line))
-        return false;
-    if (ch.dryRuns && (resolve(ch.dry->getInput()) != ch.finite || ch.dry->getMuteController() != nullptr ||
-                       ch.dry->getSecondGain() != nullptr))
+        resolve(ch.channelOutput) != ch.output || ch.finite->getInput() != ch.input)
         return false;
     const wave::BasicBlock<float>* time = heldBlock(ch.line->timeInput.getSource());
     ch.delay = time != nullptr ? ch.line->settledDelay(*time) : -1;
@@ -153,7 +150,40 @@ bool SettledDelayPath::checkWiring(int c) noexcept {
     const std::array<const wave::Producer*, 3> lineSignals = {ch.finite, ch.feedback, other.feedback};
     const std::array<const wave::Producer*, 2> panSignals = {ch.line, other.line};
     const std::array<const wave::Producer*, 2> outputSignals = {ch.dry, ch.pan};
-    return settleTerms(*ch.lineInput, lineSignals, ch.lineTerms, ch.lineTermCount) &&
-           (!ch.panRuns || settleTerms(*ch.pan, panSignals, ch.panTerms, ch.panTermCount)) &&
-           settleTerms(*ch.output, outputSignals, ch.outputTerms, ch.outputTermCount);
+    if (!settleTerms(*ch.lineInput, lineSignals, ch.lineTerms, ch.lineTermCount) ||
+        !settleTerms(*ch.output, outputSignals, ch.outputTerms, ch.outputTermCount))
+        return false;
+    ch.panRuns = uses(ch.outputTerms, ch.outputTermCount, ch.pan);
+    return !ch.panRuns || settleTerms(*ch.pan, panSignals, ch.panTerms, ch.panTermCount);
+}
+
+bool SettledDelayPath::checkNeeds() noexcept {
+    for (Channel& ch : channels_) {
+        // A signal is pulled where a gain other than 0 asks for it (the dry
+        // gate pulls its input whatever its own gain).
+        ch.feedbackRuns = uses(channels_[0].lineTerms, channels_[0].lineTermCount, ch.feedback) ||
+                          uses(channels_[1].lineTerms, channels_[1].lineTermCount, ch.feedback);
+        ch.dryRuns = uses(ch.outputTerms, ch.outputTermCount, ch.dry);
+        ch.inputRuns = ch.dryRuns || uses(ch.lineTerms, ch.lineTermCount, ch.finite);
+        // The feedback filters off: the feedback gain reads the line.
+        if (ch.feedbackRuns && resolve(ch.feedback->getInput()) != ch.line) return false;
+        if (ch.dryRuns && (resolve(ch.dry->getInput()) != ch.finite ||
+                           ch.dry->getMuteController() != nullptr || ch.dry->getSecondGain() != nullptr))
+            return false;
+    }
+    return true;
+}
+
+bool SettledDelayPath::checkRecord() const noexcept {
+    // The recorded pulls computed exactly what this path computes: the line,
+    // its input mix and the output mix every block, the rest as needed.
+    for (const Channel& ch : channels_) {
+        if (!record_.contains(*ch.line) || !record_.contains(*ch.lineInput) ||
+            !record_.contains(*ch.output) || record_.contains(*ch.input) != ch.inputRuns ||
+            record_.contains(*ch.finite) != ch.inputRuns ||
+            record_.contains(*ch.feedback) != ch.feedbackRuns || record_.contains(*ch.pan) != ch.panRuns ||
+            record_.contains(*ch.dry) != ch.dryRuns)
+            return false;
+    }
+    return true;
 }

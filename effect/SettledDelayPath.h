@@ -92,7 +92,13 @@ private:
     };
 
     bool arm() noexcept;
+    // Channel c's switches, gains and line as this path needs them (without
+    // the record): the terms of its mixes and its line's delay.
     bool checkWiring(int c) noexcept;
+    // Which optional producers the terms pull, and their wiring.
+    bool checkNeeds() noexcept;
+    // The record computed what this path computes, and nothing else.
+    bool checkRecord() const noexcept;
     // The terms of mixer's inputs whose gain is not (nearly) 0; false when
     // a gain is not held on a constant block or a signal does not lead to
     // the producer expected of it.

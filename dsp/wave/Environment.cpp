@@ -167,6 +167,8 @@ void Environment::addToProducerList(Producer& producer) {
 }
 
 void Environment::removeFromProducerList(Producer& producer) {
+    // A record of pulls may name it: caught up while it is there, and ended.
+    noteGraphChange();
     auto it = std::find(producers_.begin(), producers_.end(), &producer);
     if (it != producers_.end()) producers_.erase(it);
 }

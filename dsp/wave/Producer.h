@@ -147,10 +147,6 @@ public:
     }
     bool isHeld() const { return heldFor_ >= 0; }
     int getHeldCount() const { return heldFor_; }
-    // Computes the block as a pull does, whether or not the producer counts
-    // as computed for the block already: for an owner that runs a settled
-    // graph's few computing producers in their order (see PullRecord).
-    void computeNow(int count) noexcept { compute(count, Environment::kPulled); }
     // Null computes again.
     void setForward(Producer* producer) noexcept {
         Environment& e = getEnvironment();
