@@ -63,10 +63,11 @@ bool SettledDelayPath::run(const float** pointers, int channels, int count) noex
         }
         ch.line->readSettled(ch.delay, count);
     }
-    // Each of these hands a block on or writes its own, as when it was
-    // computed for the recorded block (its gain has not moved since).
+    // The feedback gain and the dry gate write their own blocks where their
+    // gains scale; at 1 or 0 they hand on the line's block, the input's or
+    // the zero block, as in the recorded block (their gains are held).
     for (Channel& ch : channels_)
-        if (ch.feedbackRuns)
+        if (ch.feedbackScales)
             ch.feedback->process(ch.line->getCurrentBlock(), ch.feedback->getOwnBlock(), count, kPulled);
     for (Channel& ch : channels_) {
         ch.lineInput->produceSettled(ch.lineTerms.data(), ch.lineTermCount, count);
@@ -75,7 +76,8 @@ bool SettledDelayPath::run(const float** pointers, int channels, int count) noex
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         Channel& ch = channels_[c];
         if (ch.panRuns) ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
-        if (ch.dryRuns) ch.dry->process(ch.finite->getCurrentBlock(), ch.dry->getOwnBlock(), count, kPulled);
+        if (ch.dryScales)
+            ch.dry->process(ch.finite->getCurrentBlock(), ch.dry->getOwnBlock(), count, kPulled);
         ch.output->produceSettled(ch.outputTerms.data(), ch.outputTermCount, count);
         pointers[c] = ch.output->getCurrentBlock().data();
     }
@@ -170,6 +172,22 @@ bool SettledDelayPath::checkNeeds() noexcept {
         if (ch.dryRuns && (resolve(ch.dry->getInput()) != ch.finite ||
                            ch.dry->getMuteController() != nullptr || ch.dry->getSecondGain() != nullptr))
             return false;
+        // Gains of 1 hand their input's block on (the feedback gain always
+        // the line's own block; the dry gate the input's, which the output
+        // mix then reads itself), a dry gain of 0 the zero block.
+        const wave::BasicBlock<float>* feedbackGain = heldBlock(ch.feedback->gain.getSource());
+        const wave::BasicBlock<float>* dryGain = heldBlock(ch.dry->getGain());
+        if ((ch.feedbackRuns && feedbackGain == nullptr) || (ch.dryRuns && dryGain == nullptr)) return false;
+        ch.feedbackScales = ch.feedbackRuns && !(std::fabs(feedbackGain->data()[0] - 1.0f) <= kEpsilon);
+        const float dry = ch.dryRuns ? dryGain->data()[0] : 0.0f;
+        const bool dryUnity = std::fabs(dry - 1.0f) <= kEpsilon;
+        ch.dryScales = ch.dryRuns && !dryUnity && !(std::fabs(dry) <= kEpsilon);
+        if (ch.dryRuns && dryUnity) {
+            for (int k = 0; k < ch.outputTermCount; ++k) {
+                Mixer::SettledTerm& term = ch.outputTerms[static_cast<std::size_t>(k)];
+                if (term.signal == ch.dry) term.signal = ch.finite;
+            }
+        }
     }
     return true;
 }

@@ -83,6 +83,9 @@ private:
         bool feedbackRuns = false;
         bool panRuns = false;
         bool dryRuns = false;
+        // Whether the feedback gain and the dry gate compute (not 1 or 0).
+        bool feedbackScales = false;
+        bool dryScales = false;
         std::array<Mixer::SettledTerm, 3> lineTerms{};
         std::array<Mixer::SettledTerm, 2> panTerms{};
         std::array<Mixer::SettledTerm, 2> outputTerms{};

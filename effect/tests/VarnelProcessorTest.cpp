@@ -958,6 +958,11 @@ int shortcutsAgree(unsigned seed, int changePercent) {
     std::vector<float> a = noise(frames, 21, 0.6f), b = noise(frames, 22, 0.4f);
     for (std::size_t i = 100000; i < 130000; ++i)
         a[i] = b[i] = 0.0f;
+    // A broken host buffer now and then (read as 0).
+    for (std::size_t i = 150000; i < frames; i += 20011) {
+        a[i] = std::numeric_limits<float>::quiet_NaN();
+        b[i + 3] = -std::numeric_limits<float>::infinity();
+    }
     std::vector<float> outA[2], outB[2];
     for (auto* out : {&outA[0], &outA[1], &outB[0], &outB[1]})
         out->assign(160, 0.0f);
@@ -1092,19 +1097,25 @@ TEST(VarnelProcessor, SyncedXLFOsOnAPlayingTransportKeepTheirOutputBitForBit) {
 
 // A change that reaches a settled delay glides exactly as it does after
 // blocks the graph computed: each of these changes comes after a second of
-// settled blocks, and the processor that computed them on its settled path
-// and one with every shortcut off give the same samples.
+// settled blocks (from two settings: one inverts a feedback and gates the dry
+// signal off), and the processor that computed them on its settled path and
+// one with every shortcut off give the same samples.
 TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
+    const Settings starts[] = {{}, {{"Delay 1 Feedback Invert", "Inverted"}, {"Dry Enabled", "Disabled"}}};
     const Settings changes[] = {{{"Filter 1 Enabled", "Enabled"}},
                                 {{"Dry Enabled", "Disabled"}},
                                 {{"Delay 1 Feedback Invert", "Inverted"}},
                                 {{"Delay 2 Time", "250 ms"}},
                                 {{"Wet Level", "-6 dB"}},
                                 {{"Delay Freeze", "On"}}};
-    for (const Settings& change : changes) {
+    for (std::size_t k = 0; k < std::size(starts) * std::size(changes); ++k) {
+        const Settings& change = changes[k % std::size(changes)];
         SCOPED_TRACE(change.front().first);
+        SCOPED_TRACE(k / std::size(changes));
         Varnel settled(48000.0f), direct(48000.0f);
         direct.p->getEnvironment().setShortcutsAllowed(false);
+        apply(settled, starts[k / std::size(changes)]);
+        apply(direct, starts[k / std::size(changes)]);
         const std::vector<float> a = noise(96000, 41, 0.5f), b = noise(96000, 42, 0.5f);
         std::vector<float> out[4];
         for (auto& o : out)
