@@ -825,7 +825,9 @@ void ClapPluginAdapter::renderChunks(const clap_process_t& process, const HostBu
             chunkInputs = movedInputs;
             chunkOutputs = movedOutputs;
         }
-        int32_t status = buffers.inputsSilent ? GenericPluginProcessor::kStatusInputQuiet : 0;
+        // The processor runs inside this call's control-word scope.
+        int32_t status = (buffers.inputsSilent ? GenericPluginProcessor::kStatusInputQuiet : 0) |
+                         GenericPluginProcessor::kStatusControlWordSet;
         processor.process(chunkInputs, static_cast<int32_t>(buffers.inputCount), chunkOutputs,
                           static_cast<int32_t>(outputChannels_), static_cast<int32_t>(end - chunkStart_),
                           &status);
