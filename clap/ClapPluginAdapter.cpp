@@ -355,18 +355,6 @@ void ClapPluginAdapter::setEditor(std::unique_ptr<Editor> editor) {
     old.reset();
 }
 
-bool ClapPluginAdapter::calledOn(ClapThread expected, ClapState required, const char* call) const {
-    if (!ClapThreadCheck::kEnforced) return true;
-    if (!threadCheck_.onThread(expected, activated_, call)) return false;
-    if (required == ClapState::kAny) return true;
-    ClapStateNow now{activated_, processing_, false};
-    // The editor is the main thread's: asked only by the gui calls, which
-    // passed their thread check above.
-    if (required == ClapState::kGui || required == ClapState::kNoGui)
-        now.gui = editor_ != nullptr && editor_->isOpenToHost();
-    return threadCheck_.inState(required, now, call);
-}
-
 GenericPlugin& ClapPluginAdapter::getModel() const {
     return binding_->getModel();
 }
@@ -825,7 +813,9 @@ void ClapPluginAdapter::renderChunks(const clap_process_t& process, const HostBu
             chunkInputs = movedInputs;
             chunkOutputs = movedOutputs;
         }
-        int32_t status = buffers.inputsSilent ? GenericPluginProcessor::kStatusInputQuiet : 0;
+        // The processor runs inside this call's control-word scope.
+        int32_t status = (buffers.inputsSilent ? GenericPluginProcessor::kStatusInputQuiet : 0) |
+                         GenericPluginProcessor::kStatusControlWordSet;
         processor.process(chunkInputs, static_cast<int32_t>(buffers.inputCount), chunkOutputs,
                           static_cast<int32_t>(outputChannels_), static_cast<int32_t>(end - chunkStart_),
                           &status);

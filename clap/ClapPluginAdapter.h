@@ -130,7 +130,18 @@ public:
     bool isActivated() const { return activated_; }
     // Whether an entry point was called on the thread and in the state it
     // expects (ClapThreadCheck.h; always true when built without the checks).
-    bool calledOn(ClapThread expected, ClapState required, const char* call) const;
+    // Inline, like the checks, so that an entry point's constants fold away.
+    bool calledOn(ClapThread expected, ClapState required, const char* call) const {
+        if (!ClapThreadCheck::kEnforced) return true;
+        if (!threadCheck_.onThread(expected, activated_, call)) return false;
+        if (required == ClapState::kAny) return true;
+        ClapStateNow now{activated_, processing_, false};
+        // The editor is the main thread's: asked only by the gui calls, which
+        // passed their thread check above.
+        if (required == ClapState::kGui || required == ClapState::kNoGui)
+            now.gui = editor_ != nullptr && editor_->isOpenToHost();
+        return threadCheck_.inState(required, now, call);
+    }
     Editor* getEditor() const { return editor_.get(); }
     // Replaces the editor; the old one is deleted once the new one is in place.
     void setEditor(std::unique_ptr<Editor> editor);

@@ -16,39 +16,6 @@ void append(char (&report)[ClapThreadCheck::kReportSize], std::size_t& length, c
     report[length] = '\0';
 }
 
-const char* offThread(ClapThread expected) {
-    switch (expected) {
-    case ClapThread::kMain:
-        return "called off the main thread";
-    case ClapThread::kAudio:
-        return "called off the audio thread";
-    default:
-        return "called off the main and audio threads";
-    }
-}
-
-// The reason a call in state `now` breaks `required`, or null when it keeps it.
-const char* stateBroken(ClapState required, const ClapStateNow& now) {
-    switch (required) {
-    case ClapState::kInactive:
-        return now.active ? "called while active" : nullptr;
-    case ClapState::kActive:
-        return now.active ? nullptr : "called while not active";
-    case ClapState::kActiveIdle:
-        if (!now.active) return "called while not active";
-        return now.processing ? "called while processing" : nullptr;
-    case ClapState::kProcessing:
-        if (!now.active) return "called while not active";
-        return now.processing ? nullptr : "called while not processing";
-    case ClapState::kGui:
-        return now.gui ? nullptr : "called with no gui created";
-    case ClapState::kNoGui:
-        return now.gui ? "called with a gui already created" : nullptr;
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 void ClapThreadCheck::bind(const clap_host_t* host) {
@@ -58,39 +25,6 @@ void ClapThreadCheck::bind(const clap_host_t* host) {
     if (host == nullptr || host->get_extension == nullptr) return;
     threads_ = static_cast<const clap_host_thread_check_t*>(host->get_extension(host, CLAP_EXT_THREAD_CHECK));
     log_ = static_cast<const clap_host_log_t*>(host->get_extension(host, CLAP_EXT_LOG));
-}
-
-bool ClapThreadCheck::isMain() const noexcept {
-    return threads_->is_main_thread == nullptr || threads_->is_main_thread(host_);
-}
-
-bool ClapThreadCheck::isAudio() const noexcept {
-    return threads_->is_audio_thread == nullptr || threads_->is_audio_thread(host_);
-}
-
-bool ClapThreadCheck::onThread(ClapThread expected, bool active, const char* call) const noexcept {
-    if (threads_ == nullptr || expected == ClapThread::kAny) return true;
-    if (expected == ClapThread::kAudioWhileActive) expected = active ? ClapThread::kAudio : ClapThread::kMain;
-    bool on = false;
-    switch (expected) {
-    case ClapThread::kMain:
-        on = isMain();
-        break;
-    case ClapThread::kAudio:
-        on = isAudio();
-        break;
-    default:
-        on = isMain() || isAudio();
-        break;
-    }
-    if (!on) report(call, offThread(expected));
-    return on;
-}
-
-bool ClapThreadCheck::inState(ClapState required, const ClapStateNow& now, const char* call) const noexcept {
-    const char* reason = stateBroken(required, now);
-    if (reason != nullptr) report(call, reason);
-    return reason == nullptr;
 }
 
 bool ClapThreadCheck::firstReport(const char* call) const noexcept {

@@ -85,14 +85,75 @@ public:
     // thread check. Elsewhere: "<call> called off the <thread> thread".
     // `call` names the entry point in the report and in the table of
     // reported ones, so it lives as long as the check (a string literal).
-    bool onThread(ClapThread expected, bool active, const char* call) const noexcept;
+    // Both checks are inline: an entry point names its thread and state as
+    // constants, so all that is left of a passed check is the host's call
+    // and a look at the state.
+    bool onThread(ClapThread expected, bool active, const char* call) const noexcept {
+        if (threads_ == nullptr || expected == ClapThread::kAny) return true;
+        if (expected == ClapThread::kAudioWhileActive)
+            expected = active ? ClapThread::kAudio : ClapThread::kMain;
+        bool on = false;
+        switch (expected) {
+        case ClapThread::kMain:
+            on = isMain();
+            break;
+        case ClapThread::kAudio:
+            on = isAudio();
+            break;
+        default:
+            on = isMain() || isAudio();
+            break;
+        }
+        if (!on) report(call, offThread(expected));
+        return on;
+    }
     // Whether the instance stands as `required`; else, for example,
     // "<call> called while not processing".
-    bool inState(ClapState required, const ClapStateNow& now, const char* call) const noexcept;
+    bool inState(ClapState required, const ClapStateNow& now, const char* call) const noexcept {
+        const char* reason = stateBroken(required, now);
+        if (reason != nullptr) report(call, reason);
+        return reason == nullptr;
+    }
 
 private:
-    bool isMain() const noexcept;
-    bool isAudio() const noexcept;
+    bool isMain() const noexcept {
+        return threads_->is_main_thread == nullptr || threads_->is_main_thread(host_);
+    }
+    bool isAudio() const noexcept {
+        return threads_->is_audio_thread == nullptr || threads_->is_audio_thread(host_);
+    }
+    static const char* offThread(ClapThread expected) noexcept {
+        switch (expected) {
+        case ClapThread::kMain:
+            return "called off the main thread";
+        case ClapThread::kAudio:
+            return "called off the audio thread";
+        default:
+            return "called off the main and audio threads";
+        }
+    }
+    // The reason a call in state `now` breaks `required`, or null when it
+    // keeps it.
+    static const char* stateBroken(ClapState required, const ClapStateNow& now) noexcept {
+        switch (required) {
+        case ClapState::kInactive:
+            return now.active ? "called while active" : nullptr;
+        case ClapState::kActive:
+            return now.active ? nullptr : "called while not active";
+        case ClapState::kActiveIdle:
+            if (!now.active) return "called while not active";
+            return now.processing ? "called while processing" : nullptr;
+        case ClapState::kProcessing:
+            if (!now.active) return "called while not active";
+            return now.processing ? nullptr : "called while not processing";
+        case ClapState::kGui:
+            return now.gui ? nullptr : "called with no gui created";
+        case ClapState::kNoGui:
+            return now.gui ? "called with a gui already created" : nullptr;
+        default:
+            return nullptr;
+        }
+    }
     // Reports "<call> <reason>" unless `call` was reported before.
     void report(const char* call, const char* reason) const noexcept;
     // Marks `call` as reported; false when it was already.

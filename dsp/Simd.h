@@ -470,10 +470,15 @@ constexpr unsigned kAudioThreadCsr = 0x9FC0;
 
 // Sets the SSE control word for a scope and restores the previous one
 // (writing it only where it differs: a scope inside another with the same
-// word only reads it).
+// word only reads it). held: the caller knows that the register holds csr
+// already (a scope of its own set it), so the scope neither reads nor writes
+// it. That is worth knowing: a read soon after a write that changed the word
+// waits for the write, which costs a short block more than all the rest of
+// its bookkeeping.
 class ScopedControlWord {
 public:
-    explicit ScopedControlWord(unsigned csr = kAudioThreadCsr) : saved_(_mm_getcsr()), set_(csr) {
+    explicit ScopedControlWord(unsigned csr = kAudioThreadCsr, bool held = false)
+        : saved_(held ? csr : _mm_getcsr()), set_(csr) {
         if (saved_ != set_) _mm_setcsr(set_);
     }
     ~ScopedControlWord() {

@@ -652,11 +652,21 @@ void VarnelProcessor::setEGTriggering(int i, std::int32_t triggering) {
 
 // ------------------------------------------------------------- time and MIDI --
 
+static_assert(XLFOFreqController::Transport{}.tempo == GenericPluginProcessor::kFallbackTempo,
+              "the tempo record starts where the processor's tempo does");
+
 void VarnelProcessor::tempoChanged(float tempo, float position) {
+    // A delay's synced time is set from the tempo by each operation whose
+    // tempo differs from the last one's, and from the processor's tempo when
+    // its sync value changes (the record starts at the fallback tempo, as
+    // the processor does): at the last operation's tempo it stands where
+    // setTempo would put it, and the calls are left out.
+    const bool tempoKept = tempo == transport_.tempo;
     // The XLFOs' rate controllers read it when they next run.
     transport_.tempo = tempo;
     transport_.position = position;
     ++transport_.serial;
+    if (tempoKept) return;
     for (VarnelChannel* c : channels_)
         c->delayTime_->setTempo(tempo);
 }

@@ -392,7 +392,8 @@ int32_t GenericPluginProcessor::chunkLimit() {
 
 void GenericPluginProcessor::process(const float* const* inputs, int32_t numInputs, float* const* outputs,
                                      int32_t numOutputs, int32_t frames, int32_t* status) {
-    simd::ScopedControlWord controlWord(simd::kAudioThreadCsr);
+    simd::ScopedControlWord controlWord(simd::kAudioThreadCsr,
+                                        status != nullptr && (*status & kStatusControlWordSet) != 0);
     if (!bypassProcessor_) return;
     frames = std::max(frames, 0);
 

@@ -68,9 +68,12 @@ public:
     static constexpr int32_t kTailEndless = -1;
     static constexpr int32_t kTailNeverSleeps = -2;
     // The status bits of process(): on entry, the host's input is quiet; on
-    // return, the output stayed silent.
+    // return, the output stayed silent; on entry, the caller runs with the
+    // audio thread's control word (simd::kAudioThreadCsr) set by a scope of
+    // its own, so process leaves the register alone.
     static constexpr int32_t kStatusInputQuiet = 1;
     static constexpr int32_t kStatusOutputSilent = 2;
+    static constexpr int32_t kStatusControlWordSet = 4;
     // Parameter-queue indices asking for resets.
     static constexpr int32_t kLightResetIndex = -1;
     static constexpr int32_t kFullResetIndex = -2;
@@ -214,8 +217,9 @@ public:
     // Audio thread. tempo in beats per minute (0 means kFallbackTempo),
     // position in beats; the sample offset is not used here.
     virtual void setTransport(float tempo, float position, int32_t sampleOffset, bool playing);
-    // status may be null; bit 0 set on entry: the host's input is quiet; on
-    // return bit 1 set: the output stayed silent. Outputs beyond the layout's
+    // status may be null; bit 0 set on entry: the host's input is quiet; bit
+    // 2 set on entry: the caller set the control word already; on return
+    // bit 1 set: the output stayed silent. Outputs beyond the layout's
     // channel count are left untouched; inputs beyond numInputs read as
     // silence.
     virtual void process(const float* const* inputs, int32_t numInputs, float* const* outputs,

@@ -2,6 +2,7 @@
 #include "clap/HostPath.h"
 
 #include "clap/tests/ClapTestProduct.h"
+#include "dsp/Simd.h"
 #include "foundation/tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -500,29 +501,45 @@ TEST_F(ClapInstanceTest, InPlaceGivesTheSameOutputAsSeparateBuffers) {
     EXPECT_EQ(results[0], results[1]);
 }
 
+// The graph runs with flush-to-zero, denormals-are-zero and round to
+// nearest whatever word the caller holds, and the caller gets its own back.
 TEST_F(ClapInstanceTest, TheCallersControlWordComesBack) {
     HostedPlugin& plugin = start();
     HostEventList events;
     events.addParamValue(3, kGain, 0.4);
     events.addNote(4, true, 0, 0, 60, 0.5);
-    const unsigned callers = (_mm_getcsr() & ~0x8040u) | 0x6000u; // round toward zero, no FTZ/DAZ
-    unsigned afterProcess = 0;
-    unsigned afterFlush = 0;
-    unsigned afterStart = 0;
-    host_.audioThread().run([&] {
-        const unsigned saved = _mm_getcsr();
-        _mm_setcsr(callers);
-        plugin.startProcessingHere();
-        afterStart = _mm_getcsr();
-        plugin.processHere(64, events, {});
-        afterProcess = _mm_getcsr();
-        plugin.flushHere(events);
-        afterFlush = _mm_getcsr();
-        _mm_setcsr(saved);
-    });
-    EXPECT_EQ(afterStart, callers);
-    EXPECT_EQ(afterProcess, callers);
-    EXPECT_EQ(afterFlush, callers);
+    const unsigned masks = _mm_getcsr() & ~0xE040u;
+    const unsigned cases[] = {
+        masks | 0x6000u,          // round toward zero, no FTZ/DAZ
+        simd::kAudioThreadCsr,    // the audio thread's word already
+        masks | 0x8040u | 0x6000u // FTZ and DAZ, round toward zero
+    };
+    for (unsigned callers : cases) {
+        unsigned afterProcess = 0;
+        unsigned afterFlush = 0;
+        unsigned afterStart = 0;
+        host_.audioThread().run([&] {
+            const unsigned saved = _mm_getcsr();
+            _mm_setcsr(callers);
+            plugin.startProcessingHere();
+            afterStart = _mm_getcsr();
+            plugin.processHere(64, events, {});
+            afterProcess = _mm_getcsr();
+            plugin.flushHere(events);
+            afterFlush = _mm_getcsr();
+            _mm_setcsr(saved);
+        });
+        plugin.stopProcessing();
+        const unsigned inside = test::lastTestProcessor()->testChannels[0]->producer.lastControlWord;
+        EXPECT_EQ(inside & 0x8040u, 0x8040u) << std::hex << callers;
+        EXPECT_EQ(inside & 0x6000u, 0u) << "round to nearest " << std::hex << callers;
+        // A word equal to the audio thread's is never written back, so the
+        // exception flags (bits 0-5) that the arithmetic raised stay set.
+        const unsigned flags = callers == simd::kAudioThreadCsr ? 0x3Fu : 0u;
+        EXPECT_EQ(afterStart & ~flags, callers);
+        EXPECT_EQ(afterProcess & ~flags, callers);
+        EXPECT_EQ(afterFlush & ~flags, callers);
+    }
 }
 
 TEST_F(ClapInstanceTest, NothingAllocatesOnTheAudioThreadAfterActivation) {

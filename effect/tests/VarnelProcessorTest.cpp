@@ -299,6 +299,39 @@ TEST(VarnelProcessor, SyncedDelayFollowsTheTempo) {
     }
 }
 
+// One instance through tempo changes and sync changes in either order: the
+// synced time follows whichever came last, also where the tempo comes back
+// to one it had before and where the sync value changes at an unchanged
+// tempo. Each step starts from a reset, so only its own impulse echoes.
+TEST(VarnelProcessor, SyncedDelayFollowsEveryTempoAndSyncChange) {
+    const float rate = 48000.0f;
+    struct Step {
+        float tempo;
+        int sync; // -1: unchanged
+        float ms;
+    };
+    const Step steps[] = {
+        {100.0f, 2, 600.0f},                       // Note
+        {120.0f, -1, 500.0f}, {120.0f, 3, 250.0f}, // Half Note
+        {80.0f, -1, 375.0f},  {80.0f, 0, 200.0f},  // Free: the line's own time
+        {80.0f, 2, 750.0f},   {100.0f, -1, 600.0f}, {100.0f, -1, 600.0f},
+    };
+    Varnel v(rate);
+    v.defaultSetting();
+    v.setPlain("Delay 1 Time", 200.0f);
+    v.setPlain("Delay 1 Feedback", 0.0f);
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(::testing::Message() << "step " << i);
+        if (step.sync >= 0) v.setIndex("Delay 1 Sync", step.sync);
+        v.p->setTransport(step.tempo, 0.0f, 0, false);
+        v.p->reset();
+        const std::size_t d = samplesOf(step.ms, rate);
+        v.renderImpulse(d + 100);
+        expectOnly(v.left, {{0, 1.0f}, {d, 1.0f}}, "left");
+    }
+}
+
 // Delay Pan 0.5: the line reaches channel 0 at 0.5 and channel 1 at 1.0.
 TEST(VarnelProcessor, DelayPanGivesTheChannelGains) {
     const std::size_t d = samplesOf(375.0f, 48000.0f);
