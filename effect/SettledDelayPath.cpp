@@ -2,6 +2,7 @@
 
 #include "dsp/DelayLine.h"
 #include "dsp/VolumeFilter.h"
+#include "effect/DelayTimeController.h"
 #include "effect/FeedbackLimiter.h"
 #include "effect/FiniteInput.h"
 
@@ -35,7 +36,8 @@ SettledDelayPath::SettledDelayPath(wave::Environment& environment, const std::ar
         Channel& ch = channels_[c];
         static_cast<Parts&>(ch) = channels[c];
         for (const wave::Producer* p : std::initializer_list<const wave::Producer*>{
-                 ch.input, ch.finite, ch.line, ch.feedback, ch.lineInput, ch.pan, ch.dry, ch.output})
+                 ch.input, ch.finite, ch.line, ch.feedback, ch.lineInput, ch.pan, ch.dry, ch.output,
+                 ch.delayTime})
             computed_[k++] = p;
     }
 }
@@ -129,6 +131,22 @@ bool SettledDelayPath::settleTerms(Mixer& mixer, const std::array<const wave::Pr
     return true;
 }
 
+const wave::BasicBlock<float>* SettledDelayPath::settledTime(const wave::Producer* source) const noexcept {
+    if (const wave::BasicBlock<float>* held = heldBlock(source)) return held;
+    // A synced time (either line's: linked lines share one) is computed
+    // every block from the synced time and the offset; while both are held
+    // it computes the same block, which this path leaves as it stands.
+    source = resolve(source);
+    for (const Channel& ch : channels_) {
+        if (source != ch.delayTime) continue;
+        if (heldBlock(&ch.delayTime->getSyncedTime()) == nullptr ||
+            heldBlock(ch.delayTime->getOffsetInput()) == nullptr || !source->getCurrentBlock().isConstant())
+            return nullptr;
+        return &source->getCurrentBlock();
+    }
+    return nullptr;
+}
+
 namespace {
 template <std::size_t N>
 bool uses(const std::array<Mixer::SettledTerm, N>& terms, int used, const wave::Producer* signal) {
@@ -145,7 +163,7 @@ bool SettledDelayPath::checkWiring(int c) noexcept {
     if (ch.line->getInput() != ch.freezeSwitch || resolve(ch.freezeSwitch) != ch.lineInput ||
         resolve(ch.channelOutput) != ch.output || ch.finite->getInput() != ch.input)
         return false;
-    const wave::BasicBlock<float>* time = heldBlock(ch.line->timeInput.getSource());
+    const wave::BasicBlock<float>* time = settledTime(ch.line->timeInput.getSource());
     ch.delay = time != nullptr ? ch.line->settledDelay(*time) : -1;
     if (ch.delay < 0) return false;
     // The output filters off: the output mix's second signal is the pan mix.

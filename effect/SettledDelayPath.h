@@ -6,7 +6,7 @@
 // Most of the time nothing in the effect moves: no control glides, no
 // modulation reaches the signal path, both filter pairs are off, the
 // switches rest (left/right coding, no freeze, no audition) and the delay
-// times are free and settled. Pulled, such a graph still visits some fifty
+// times are settled (free, or synced to a steady tempo). Pulled, such a graph still visits some fifty
 // producers a block, most of them only to hand on a held block or forward
 // a pull, for the work of a few: per channel the host input and its finite
 // check, the line's whole-block read, the feedback sign, the line's input
@@ -35,6 +35,7 @@
 #include <cstdint>
 
 class DelayLine;
+class DelayTimeController;
 class FeedbackLimiter;
 class FiniteInput;
 class VolumeFilter;
@@ -56,6 +57,9 @@ public:
         Mixer* pan = nullptr;
         VolumeFilter* dry = nullptr;
         Mixer* output = nullptr;
+        // The line's time (free: forwarding to its target; synced: the
+        // synced time times the offset, computed).
+        DelayTimeController* delayTime = nullptr;
         // The freeze switch (the line's input) and the channel's output.
         const wave::Producer* freezeSwitch = nullptr;
         const wave::Producer* channelOutput = nullptr;
@@ -102,6 +106,10 @@ private:
     bool checkNeeds() noexcept;
     // The record computed what this path computes, and nothing else.
     bool checkRecord() const noexcept;
+    // The constant block a line's time source hands on: a held one, or a
+    // synced time controller's whose inputs are held (its block then stays
+    // what it computed); null for any other.
+    const wave::BasicBlock<float>* settledTime(const wave::Producer* source) const noexcept;
     // The terms of mixer's inputs whose gain is not (nearly) 0; false when
     // a gain is not held on a constant block or a signal does not lead to
     // the producer expected of it.
@@ -113,7 +121,7 @@ private:
     wave::PullRecord record_;
     std::array<Channel, 2> channels_;
     // The producers this path computes (the record's list).
-    std::array<const wave::Producer*, 16> computed_{};
+    std::array<const wave::Producer*, 18> computed_{};
     // The block whose outputs the graph pulled last, and the serial then.
     std::uint32_t graphBlock_ = 0;
     std::uint32_t graphSerial_ = 0;

@@ -243,10 +243,18 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
     std::array<SettledDelayPath::Parts, 2> parts;
     for (std::size_t c = 0; c < 2; ++c) {
         const VarnelChannel& channel = *channels_[c];
-        parts[c] = {&channel.getInput(),         channel.mainInput_.get(),     channel.delayLine_.get(),
-                    channel.feedbackGain_.get(), channel.delayInputMix_.get(), channel.panMix_.get(),
-                    channel.dryGate_.get(),      channel.outputMix_.get(),     channel.freezeSwitch_.get(),
-                    channel.getOutput()};
+        SettledDelayPath::Parts& part = parts[c];
+        part.input = &channel.getInput();
+        part.finite = channel.mainInput_.get();
+        part.line = channel.delayLine_.get();
+        part.feedback = channel.feedbackGain_.get();
+        part.lineInput = channel.delayInputMix_.get();
+        part.pan = channel.panMix_.get();
+        part.dry = channel.dryGate_.get();
+        part.output = channel.outputMix_.get();
+        part.delayTime = channel.delayTime_.get();
+        part.freezeSwitch = channel.freezeSwitch_.get();
+        part.channelOutput = channel.getOutput();
     }
     settledPath_ = std::make_unique<SettledDelayPath>(e, parts);
 }

@@ -139,11 +139,6 @@ void Filter::produce(BasicBlock<float>* block, int count, ProduceMode mode) noex
 
 // ----------------------------------------------------------------- Input --
 
-void Input::setSource(const float* samples, int count) {
-    source_ = samples;
-    remaining_ = samples != nullptr ? std::max(count, 0) : 0;
-}
-
 void Input::produce(BasicBlock<float>* block, int count, ProduceMode) noexcept {
     int n = std::min(count, remaining_);
     float* out = block->data();

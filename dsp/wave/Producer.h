@@ -252,7 +252,10 @@ public:
 class Input : public Producer {
 public:
     explicit Input(Environment& environment) : Producer(environment) {}
-    void setSource(const float* samples, int count);
+    void setSource(const float* samples, int count) noexcept {
+        source_ = samples;
+        remaining_ = samples != nullptr && count > 0 ? count : 0;
+    }
     int getRemaining() const { return remaining_; }
     void produce(BasicBlock<float>* block, int count, ProduceMode mode) noexcept override;
 

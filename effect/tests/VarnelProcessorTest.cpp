@@ -1130,11 +1130,14 @@ TEST(VarnelProcessor, SyncedXLFOsOnAPlayingTransportKeepTheirOutputBitForBit) {
 
 // A change that reaches a settled delay glides exactly as it does after
 // blocks the graph computed: each of these changes comes after a second of
-// settled blocks (from two settings: one inverts a feedback and gates the dry
-// signal off), and the processor that computed them on its settled path and
-// one with every shortcut off give the same samples.
+// settled blocks (from three settings: one inverts a feedback and gates the
+// dry signal off, one syncs both lines to the tempo), and the processor that
+// computed them on its settled path and one with every shortcut off give the
+// same samples.
 TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
-    const Settings starts[] = {{}, {{"Delay 1 Feedback Invert", "Inverted"}, {"Dry Enabled", "Disabled"}}};
+    const Settings starts[] = {{},
+                               {{"Delay 1 Feedback Invert", "Inverted"}, {"Dry Enabled", "Disabled"}},
+                               {{"Delay 1 Sync", "Quarter Note"}, {"Delay 2 Sync", "Half Note"}}};
     const Settings changes[] = {{{"Filter 1 Enabled", "Enabled"}},
                                 {{"Dry Enabled", "Disabled"}},
                                 {{"Delay 1 Feedback Invert", "Inverted"}},
