@@ -50,9 +50,9 @@ void SettledDelayPath::graphRan() noexcept {
 }
 
 bool SettledDelayPath::run(const float** pointers, int channels, int count) noexcept {
-    if (!record_.isValidFor(count)) {
-        // The graph computes from here: what the last settled block left
-        // waits no longer.
+    // Both channels' outputs are pulled, or the graph computes.
+    if (channels != 2 || !record_.isValidFor(count)) {
+        // What the last settled block left waits no longer.
         if (record_.isTaken()) record_.clear();
         if (channels != 2 || !arm() || !record_.isValidFor(count)) return false;
     }

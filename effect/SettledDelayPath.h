@@ -74,6 +74,7 @@ public:
     bool run(const float** pointers, int channels, int count) noexcept;
     // The graph has just pulled this block's outputs.
     void graphRan() noexcept;
+    // Whether a record stands (the last block ran here, or the next may).
     bool isArmed() const { return record_.isTaken(); }
 
 private:
@@ -81,8 +82,8 @@ private:
     struct Channel : Parts {
         // The line's whole-block delay (its time held, no fade running).
         int delay = -1;
-        // Which of them the recorded pulls computed (the others nobody
-        // pulled: a gain of 0 spares its signal).
+        // Which of them the pulls compute (a gain of 0 spares its signal,
+        // and the record must agree).
         bool inputRuns = false;
         bool feedbackRuns = false;
         bool panRuns = false;
