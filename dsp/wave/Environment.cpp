@@ -61,6 +61,7 @@ void Environment::setSampleRate(float rate) {
 
 void Environment::nextBlock() noexcept {
     ++blockCounter_;
+    scheduledDone_ = false;
     for (Environment* child : children_)
         child->nextBlock();
 }

@@ -124,7 +124,7 @@ public:
         if (deferredMarks_ == record) deferredMarks_ = nullptr;
     }
     // The owner did the processing list's work of this block itself (see
-    // PullRecord): the next process() only advances time.
+    // PullRecord): this block's process() only advances time.
     void markScheduledDone() noexcept { scheduledDone_ = true; }
 
     std::uint32_t getBlockCounter() const { return blockCounter_; }

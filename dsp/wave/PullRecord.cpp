@@ -67,6 +67,11 @@ bool PullRecord::contains(const Producer& producer) const {
 }
 
 void PullRecord::replay(int count) noexcept {
+    // A block still waiting is overtaken by this one.
+    if (deferred_) {
+        deferred_ = false;
+        environment_->cancelDeferredMarks(this);
+    }
     leave(environment_->getBlockCounter(),
           environment_->getSamplePosition() + static_cast<std::uint64_t>(count));
 }
