@@ -164,51 +164,11 @@ void Mixer::produceFastSum(wave::BasicBlock<float>* block, int count) noexcept {
 }
 
 void Mixer::produceSettled(const SettledTerm* settled, int used, int count) noexcept {
-    if (used < 1 || used > 3) {
-        Term terms[kFastSumInputs];
-        used = std::min(used, kFastSumInputs);
-        for (int k = 0; k < used; ++k)
-            terms[k] = {&settled[k].signal->getCurrentBlock(), settled[k].gain};
-        finishSum(terms, used, getOwnBlock(), count);
-        return;
-    }
-    // Up to three terms with constant gains in one pass, each sample summed
-    // term by term as the kernel in finishSum does: t0, then + t1, + t2.
-    const wave::BasicBlock<float>& s0 = settled[0].signal->getCurrentBlock();
-    const float g0 = settled[0].gain->data()[0];
-    if (used == 1 && std::fabs(g0 - 1.0f) <= kEpsilon) {
-        setCurrentBlock(s0);
-        return;
-    }
-    using V = simd::Native;
-    const int n = roundUp4(count);
-    wave::BasicBlock<float>& out = *getOwnBlock();
-    float* y = out.data();
-    const float* x0 = s0.data();
-    const V::F v0 = V::splat(g0);
-    bool constant = s0.isConstant();
-    if (used == 1) {
-        for (int i = 0; i < n; i += 4)
-            V::store(y + i, V::load(x0 + i) * v0);
-    } else {
-        const wave::BasicBlock<float>& s1 = settled[1].signal->getCurrentBlock();
-        const float* x1 = s1.data();
-        const V::F v1 = V::splat(settled[1].gain->data()[0]);
-        constant = constant && s1.isConstant();
-        if (used == 2) {
-            for (int i = 0; i < n; i += 4)
-                V::store(y + i, V::load(x0 + i) * v0 + V::load(x1 + i) * v1);
-        } else {
-            const wave::BasicBlock<float>& s2 = settled[2].signal->getCurrentBlock();
-            const float* x2 = s2.data();
-            const V::F v2 = V::splat(settled[2].gain->data()[0]);
-            constant = constant && s2.isConstant();
-            for (int i = 0; i < n; i += 4)
-                V::store(y + i, (V::load(x0 + i) * v0 + V::load(x1 + i) * v1) + V::load(x2 + i) * v2);
-        }
-    }
-    setCurrentBlock(out);
-    out.setConstant(constant);
+    Term terms[kFastSumInputs];
+    used = std::min(used, kFastSumInputs);
+    for (int k = 0; k < used; ++k)
+        terms[k] = {&settled[k].signal->getCurrentBlock(), settled[k].gain};
+    finishSum(terms, used, getOwnBlock(), count);
 }
 
 void Mixer::finishSum(const Term* terms, int used, wave::BasicBlock<float>* block, int count) noexcept {
@@ -225,10 +185,39 @@ void Mixer::finishSum(const Term* terms, int used, wave::BasicBlock<float>* bloc
     const int n = roundUp4(count);
     float* y = block->data();
     bool constant = true;
+    bool gainsConstant = true;
+    for (int k = 0; k < used; ++k) {
+        constant = constant && terms[k].signal->isConstant() && terms[k].gain->isConstant();
+        gainsConstant = gainsConstant && terms[k].gain->isConstant();
+    }
+    if (gainsConstant && used <= 3) {
+        // Up to three constant gains (every mix of the delay): one pass, each
+        // sample summed term by term as below, t0, then + t1, then + t2.
+        const float* x0 = terms[0].signal->data();
+        const V::F g0 = V::splat(terms[0].gain->data()[0]);
+        if (used == 1) {
+            for (int i = 0; i < n; i += 4)
+                V::store(y + i, V::load(x0 + i) * g0);
+        } else {
+            const float* x1 = terms[1].signal->data();
+            const V::F g1 = V::splat(terms[1].gain->data()[0]);
+            if (used == 2) {
+                for (int i = 0; i < n; i += 4)
+                    V::store(y + i, V::load(x0 + i) * g0 + V::load(x1 + i) * g1);
+            } else {
+                const float* x2 = terms[2].signal->data();
+                const V::F g2 = V::splat(terms[2].gain->data()[0]);
+                for (int i = 0; i < n; i += 4)
+                    V::store(y + i, (V::load(x0 + i) * g0 + V::load(x1 + i) * g1) + V::load(x2 + i) * g2);
+            }
+        }
+        setCurrentBlock(*block);
+        block->setConstant(constant);
+        return;
+    }
     for (int k = 0; k < used; ++k) {
         const float* x = terms[k].signal->data();
         const wave::BasicBlock<float>& gain = *terms[k].gain;
-        constant = constant && terms[k].signal->isConstant() && gain.isConstant();
         if (gain.isConstant()) {
             // A constant block holds its value in every sample.
             const V::F g = V::splat(gain.data()[0]);
