@@ -425,11 +425,8 @@ TEST_F(ClapInstanceTest, AFloodOfNotesNeverGrowsTheMidiQueueOnTheAudioThread) {
         events.addNote(i % 64, true, 0, 0, 60, 0.5);
     plugin.process(64, events);
     EXPECT_EQ(test::lastTestProcessor()->getMidiQueue().getPool().getNodeCount(), nodes);
-    EXPECT_EQ(test::lastTestProcessor()->log.entries.size(), ClapPluginAdapter::kMaxQueuedMidi);
-    HostEventList one;
-    one.addNote(0, true, 0, 0, 61, 0.5); // the next block takes notes again
-    plugin.process(64, one);
-    EXPECT_EQ(test::lastTestProcessor()->log.entries.size(), ClapPluginAdapter::kMaxQueuedMidi + 1);
+    // None is dropped: the block is cut where the queue is full.
+    EXPECT_EQ(test::lastTestProcessor()->log.entries.size(), 3000u);
 }
 
 TEST_F(ClapInstanceTest, HostileBufferLayoutsAreServedSafely) {
@@ -768,9 +765,9 @@ TEST_F(ClapInstanceTest, MainThreadStateWorkBesideAudioThreadAutomation) {
     plugin.stopProcessing();
 }
 
-// The checks hold the host to the thread contract: a call on the wrong
-// thread is refused, with one report of the host's misbehaviour each.
-TEST_F(ClapInstanceTest, ACallOnTheWrongThreadIsRefusedWithOneReport) {
+// A call on a thread the host's own check calls wrong is reported once and
+// carried out: hosts render offline on threads their check disowns.
+TEST_F(ClapInstanceTest, ACallOnTheWrongThreadIsReportedOnceAndCarriedOut) {
     if (!ClapThreadCheck::kEnforced) GTEST_SKIP() << "built without the thread checks";
     HostedPlugin& plugin = start();
     const clap_plugin_t* p = plugin.plugin();
@@ -778,93 +775,157 @@ TEST_F(ClapInstanceTest, ACallOnTheWrongThreadIsRefusedWithOneReport) {
     const auto* tail = plugin.extension<clap_plugin_tail_t>(CLAP_EXT_TAIL);
     ASSERT_NE(params, nullptr);
     ASSERT_NE(tail, nullptr);
-    const clap_process_t block{};
+    HostEventList none;
     struct Case {
         const char* report;
-        std::function<bool()> refused; // makes the call; false when it was answered
+        std::function<bool()> carriedOut; // makes the call twice; true when both did their work
     } cases[] = {
-        {"process called off the audio thread", [&] { return p->process(p, &block) == CLAP_PROCESS_ERROR; }},
+        {"process called off the audio thread",
+         [&] {
+             // The host's check disowns its audio thread.
+             if (!plugin.processing()) plugin.startProcessing();
+             host_.setAudioThreadAnswer(AudioThreadAnswer::kNeither);
+             bool done = true;
+             for (float level : {0.5f, 0.25f}) {
+                 fillInputs(level, 64);
+                 done = plugin.process(64, none) == CLAP_PROCESS_CONTINUE && done &&
+                        output(0, 64) == std::vector<float>(64, level * 0.5f);
+             }
+             host_.setAudioThreadAnswer(AudioThreadAnswer::kAudio);
+             return done;
+         }},
         {"clap.params flush called off the audio thread",
          [&] {
-             params->flush(p, nullptr, nullptr);
-             return true; // nothing to answer
+             for (double gain : {0.75, 0.5}) {
+                 HostEventList value;
+                 value.addParamValue(0, kGain, gain);
+                 params->flush(p, value.clapEvents(), nullptr);
+                 if (plugin.paramValue(kGain) != gain) return false;
+             }
+             return true;
          }},
         {"clap.params count called off the main thread",
          [&] {
-             uint32_t count = 1;
-             host_.audioThread().run([&] { count = params->count(p); });
-             return count == 0;
+             uint32_t counts[2] = {};
+             for (uint32_t& count : counts)
+                 host_.audioThread().run([&] { count = params->count(p); });
+             return counts[0] == kParameters && counts[1] == kParameters;
          }},
-        {"start_processing called off the audio thread", [&] { return !p->start_processing(p); }},
+        {"start_processing called off the audio thread",
+         [&] {
+             const bool first = p->start_processing(p);
+             p->stop_processing(p);
+             return first && p->start_processing(p);
+         }},
         {"clap.tail get called off the main and audio threads",
          [&] {
-             std::thread([&] { tail->get(p); }).join();
-             return true; // the product's tail is endless, as a refusal's
+             uint32_t tails[2] = {};
+             for (uint32_t& length : tails)
+                 std::thread([&] { length = tail->get(p); }).join();
+             return tails[0] == ClapProcessorReports::kEndlessTail && tails[1] == tails[0];
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
         host_.clearViolations();
-        EXPECT_TRUE(c.refused());
-        EXPECT_EQ(host_.violations(), std::vector<std::string>{std::string("log: ") + c.report});
+        EXPECT_TRUE(c.carriedOut());
+        std::vector<std::string> reports = host_.violations();
+        // The stop that undoes a start made on the main thread is the
+        // host's to report too.
+        reports.erase(
+            std::remove(reports.begin(), reports.end(), "log: stop_processing called off the audio thread"),
+            reports.end());
+        EXPECT_EQ(reports, std::vector<std::string>{std::string("log: ") + c.report});
     }
     host_.clearViolations();
     // The instance goes on as before.
-    EXPECT_EQ(plugin.process(64, {}), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(plugin.process(64, none), CLAP_PROCESS_CONTINUE);
 }
 
-// The lifecycle as CLAP orders it: a block from the wrong thread, a block
-// before start_processing and a second activate are each refused and
-// reported once however often the host repeats them; destroy while active
-// is reported and still carried out. Built without the checks, the instance
-// itself still refuses the second activate.
-TEST_F(ClapInstanceTest, CallsOutOfTheLifecycleAreRefusedAndReportedOnce) {
-    const clap_process_t block{};
+// The lifecycle out of CLAP's order: each slip is reported once however often
+// the host repeats it. What can be done safely is done (a block before
+// start_processing starts processing as start_processing would, deactivate
+// while processing stops first, destroy while processing tears down); what
+// would break the instance is refused (a block, a reset or a start while not
+// active, a second activate), with or without the checks built in.
+TEST_F(ClapInstanceTest, CallsOutOfTheLifecycleAreReportedOnceAndCarriedOutWhereSafe) {
     HostEventList none;
+    const clap_process_t empty{};
+    // A block of a constant input (with start_processing left out when
+    // processing has not started: `startFirst` false); true when it came
+    // out at the gain.
+    auto block = [&](HostedPlugin& plugin, float level, bool startFirst = true) {
+        fillInputs(level, 64);
+        ProcessOptions options;
+        options.startFirst = startFirst;
+        return plugin.process(64, none, options) == CLAP_PROCESS_CONTINUE &&
+               output(0, 64) == std::vector<float>(64, level * 0.5f);
+    };
+    auto stopped = [](HostedPlugin& plugin) -> HostedPlugin& {
+        if (plugin.processing()) plugin.stopProcessing();
+        return plugin;
+    };
+    auto onAudio = [&](HostedPlugin& plugin, const std::function<void(const clap_plugin_t*)>& call) {
+        plugin.host().audioThread().run([&] { call(plugin.plugin()); });
+    };
     struct Case {
         const char* report;
-        std::function<bool(HostedPlugin&)> refused; // makes the call; false when it was answered
-        bool checkedOnly;                           // only the checks refuse it
+        std::function<bool(HostedPlugin&)> call; // makes the call once; true when it did what it should
     } cases[] = {
-        {"process called off the audio thread",
-         [&](HostedPlugin& plugin) {
-             if (!plugin.processing()) plugin.startProcessing();
-             return plugin.plugin()->process(plugin.plugin(), &block) == CLAP_PROCESS_ERROR;
-         },
-         true},
         {"process called while not processing",
+         [&](HostedPlugin& plugin) { return block(stopped(plugin), 0.5f, false); }},
+        {"deactivate called while processing",
          [&](HostedPlugin& plugin) {
-             clap_process_status status = CLAP_PROCESS_CONTINUE;
-             plugin.host().audioThread().run(
-                 [&] { status = plugin.plugin()->process(plugin.plugin(), &block); });
-             return status == CLAP_PROCESS_ERROR;
-         },
-         true},
+             plugin.process(64, none);
+             plugin.deactivateWhileProcessing();
+             return plugin.activate(48000.0, 1, 512) && block(plugin, 0.25f);
+         }},
+        {"start_processing called while processing",
+         [&](HostedPlugin& plugin) {
+             plugin.process(64, none);
+             bool started = false;
+             onAudio(plugin, [&](const clap_plugin_t* p) { started = p->start_processing(p); });
+             return started && block(plugin, 0.75f);
+         }},
+        {"stop_processing called while not processing",
+         [&](HostedPlugin& plugin) {
+             onAudio(stopped(plugin), [](const clap_plugin_t* p) { p->stop_processing(p); });
+             return block(plugin, 0.5f);
+         }},
         {"activate called while active",
-         [&](HostedPlugin& plugin) { return !plugin.plugin()->activate(plugin.plugin(), 48000.0, 1, 512); },
-         false},
+         [&](HostedPlugin& plugin) { return !plugin.plugin()->activate(plugin.plugin(), 48000.0, 1, 512); }},
+        {"process called while not active",
+         [&](HostedPlugin& plugin) {
+             plugin.deactivate();
+             clap_process_status status = CLAP_PROCESS_CONTINUE;
+             onAudio(plugin, [&](const clap_plugin_t* p) { status = p->process(p, &empty); });
+             return status == CLAP_PROCESS_ERROR && plugin.activate(48000.0, 1, 512);
+         }},
+        {"reset called while not active",
+         [&](HostedPlugin& plugin) {
+             plugin.deactivate();
+             onAudio(plugin, [](const clap_plugin_t* p) { p->reset(p); });
+             return plugin.activate(48000.0, 1, 512);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
         HostedPlugin& plugin = start();
-        const bool enforced = ClapThreadCheck::kEnforced || !c.checkedOnly;
-        EXPECT_EQ(c.refused(plugin), enforced);
-        EXPECT_EQ(c.refused(plugin), enforced);
+        EXPECT_TRUE(c.call(plugin));
+        EXPECT_TRUE(c.call(plugin));
         expectReported({c.report});
         // The instance goes on as before.
-        EXPECT_EQ(plugin.process(64, none), CLAP_PROCESS_CONTINUE);
+        HostEventList gain;
+        gain.addParamValue(0, kGain, 0.5);
+        EXPECT_EQ(plugin.process(64, gain), CLAP_PROCESS_CONTINUE);
         EXPECT_TRUE(host_.violations().empty());
     }
 
-    // Destroyed while active: reported, and the instance is deleted all the
-    // same (the leak check of the sanitizer build sees to that).
-    plugin_.reset();
-    const clap_plugin_factory_t* factory = module_->pluginFactory();
-    const clap_plugin_t* active = factory->create_plugin(factory, host_.clapHost(), pluginId().c_str());
-    ASSERT_NE(active, nullptr);
-    ASSERT_TRUE(active->init(active));
-    ASSERT_TRUE(active->activate(active, 48000.0, 1, 512));
-    active->destroy(active);
+    // Destroyed while processing: reported, stopped, deactivated and deleted
+    // all the same (the leak check of the sanitizer build sees to that).
+    HostedPlugin& plugin = start();
+    plugin.process(64, none);
+    plugin.destroyNow();
     expectReported({"destroy called while active"});
 }
 
