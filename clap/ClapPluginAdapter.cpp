@@ -947,6 +947,9 @@ bool ClapPluginAdapter::loadState(const clap_istream_t* stream) {
     GenericPlugin::HostStateChunk chunk;
     if (!GenericPluginBase::readParameterValues(bytes, values) || !model.readHostStateChunk(bytes, chunk))
         return false;
+    // A chunk of version 3 or later has always been saved with its settings
+    // block: one that ends where the block begins (or inside its tag) is cut.
+    if (chunk.version >= 3 && !chunk.settings.present) return false;
     model.applyParameterValues(values);
     model.applyHostState(chunk);
     {

@@ -85,8 +85,9 @@
 // outputs write into scratch), values timed at or after the block's end
 // (applied after the last chunk), state streams that fail or run past
 // 16 MiB. A state is read and checked whole before any of it is applied: a
-// refused load (a stream that fails, a cut or foreign block) changes
-// nothing. Every C callback catches exceptions and reports failure.
+// refused load (a stream that fails, a cut or foreign block, a host-state
+// chunk of version 3 or later without the settings block it was always
+// saved with) changes nothing. Every C callback catches exceptions and reports failure.
 
 #include "clap/ClapAbi.h"
 #include "clap/ClapOutputEventPool.h"
