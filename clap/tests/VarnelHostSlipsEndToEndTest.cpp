@@ -94,15 +94,16 @@ protected:
     }
 
     // "" when both are the same bit for bit, else where they first differ.
-    static std::string firstDifference(const std::vector<float>& slipped, const std::vector<float>& expected) {
+    static std::string firstDifference(const std::vector<float>& slipped,
+                                       const std::vector<float>& expected) {
         if (slipped.size() != expected.size()) return "the answers differ in length";
         for (size_t i = 0; i < slipped.size(); ++i) {
             if (std::memcmp(&slipped[i], &expected[i], sizeof(float)) == 0) continue;
             std::ostringstream text;
             text.precision(9);
             text << "frame " << (i / (2 * kBlock)) * kBlock + i % kBlock
-                 << ((i / kBlock) % 2 == 0 ? " left: " : " right: ") << slipped[i] << ", a well-behaved host's "
-                 << expected[i];
+                 << ((i / kBlock) % 2 == 0 ? " left: " : " right: ") << slipped[i]
+                 << ", a well-behaved host's " << expected[i];
             return text.str();
         }
         return "";
@@ -245,7 +246,8 @@ TEST_F(VarnelHostSlips, ThousandsOfMidiMessagesInOneBlockPlayAsInFourBlocks) {
                         plugin->input(port, c)[i] = port == 0 ? input[done + i] : 0.0f;
             EXPECT_EQ(plugin->process(blockFrames, events), CLAP_PROCESS_CONTINUE);
             for (uint32_t c = 0; c < 2; ++c)
-                std::copy(plugin->output(0, c), plugin->output(0, c) + blockFrames, out.begin() + long(c * kFrames + done));
+                std::copy(plugin->output(0, c), plugin->output(0, c) + blockFrames,
+                          out.begin() + long(c * kFrames + done));
         }
         plugin.reset();
         EXPECT_EQ(host.violations(), std::vector<std::string>{});
@@ -299,7 +301,8 @@ TEST_F(VarnelHostSlips, ARefusedStateChangesNothing) {
     for (size_t length = 0; length < saved.size(); ++length)
         ASSERT_FALSE(plugin->loadState(std::vector<uint8_t>(saved.begin(), saved.begin() + long(length))))
             << length << " of " << saved.size() << " bytes";
-    for (uint64_t failAt : {uint64_t(0), uint64_t(12), uint64_t(saved.size() / 2), uint64_t(saved.size() - 1)}) {
+    for (uint64_t failAt :
+         {uint64_t(0), uint64_t(12), uint64_t(saved.size() / 2), uint64_t(saved.size() - 1)}) {
         HostInputStream stream(saved, 4096);
         stream.failAt(failAt);
         EXPECT_FALSE(state->load(plugin->plugin(), stream.clapStream())) << failAt;
