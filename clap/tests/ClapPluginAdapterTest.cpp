@@ -678,6 +678,12 @@ TEST_F(ClapInstanceTest, NothingAllocatesOnTheAudioThreadAfterActivation) {
         events.addNote(t + 1, true, 0, 0, 60, 0.5);
     }
     events.addParamValue(1000, kPan, 0.6);
+    // More MIDI than the queue takes at once (the block is cut), and notes
+    // ended by a wildcard.
+    HostEventList flood;
+    for (uint32_t i = 0; i < 2000; ++i)
+        flood.addMidi(i % 64, 0, 0xB0, 7, static_cast<uint8_t>(i % 128));
+    addNoteEvent(flood, 63, CLAP_EVENT_NOTE_OFF, -1, -1, -1, -1);
     // A gesture queued from the main thread is drained in the block.
     adapter().getModel().getAdapter()->beginGesture(0);
     size_t allocations = 99;
@@ -686,6 +692,7 @@ TEST_F(ClapInstanceTest, NothingAllocatesOnTheAudioThreadAfterActivation) {
         plugin.startProcessingHere();
         for (int block = 0; block < 8; ++block)
             plugin.processHere(64, events, {});
+        plugin.processHere(64, flood, {});
         plugin.flushHere(events);
         allocations = counter.allocations();
     });
