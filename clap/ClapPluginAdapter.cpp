@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -663,12 +664,16 @@ uint32_t ClapPluginAdapter::inputEventCount(const clap_input_events_t* in) {
 namespace {
 
 constexpr int32_t kWildcard = -1;
+// Port indices are 16-bit: 0 up to the largest int16_t.
+constexpr int32_t kPortLimit = std::numeric_limits<int16_t>::max() + 1;
+// Note ids: 0 up to the largest int32_t.
+constexpr int64_t kNoteIdLimit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
 
 // A note field that is given (0 up to `limit` - 1) or the wildcard.
-bool inRange(int32_t field, int32_t limit) {
+bool inRange(int64_t field, int64_t limit) {
     return field >= 0 && field < limit;
 }
-bool givenOrWildcard(int32_t field, int32_t limit) {
+bool givenOrWildcard(int64_t field, int64_t limit) {
     return field == kWildcard || inRange(field, limit);
 }
 
@@ -678,12 +683,11 @@ bool ClapPluginAdapter::takeNote(const clap_event_header_t& header, const clap_e
                                  int32_t offset) {
     constexpr auto kChannels = static_cast<int32_t>(kMidiChannels);
     constexpr auto kKeys = static_cast<int32_t>(kMidiKeys);
-    constexpr int32_t kAnyPort = INT16_MAX + 1;
     const bool exact =
-        inRange(note.port_index, kAnyPort) && inRange(note.channel, kChannels) && inRange(note.key, kKeys);
+        inRange(note.port_index, kPortLimit) && inRange(note.channel, kChannels) && inRange(note.key, kKeys);
     if (header.type == CLAP_EVENT_NOTE_ON) {
         // A note-on names its note: a wildcard or a field out of range skips it.
-        if (!exact || !givenOrWildcard(note.note_id, INT32_MAX)) return true;
+        if (!exact || !givenOrWildcard(note.note_id, kNoteIdLimit)) return true;
         return queueMidi(static_cast<uint8_t>(kMidiNoteOn | note.channel), static_cast<uint8_t>(note.key),
                          velocityByte(note.velocity, 1.0), offset, note.port_index, note.note_id);
     }
@@ -693,8 +697,8 @@ bool ClapPluginAdapter::takeNote(const clap_event_header_t& header, const clap_e
     if (exact && !choke)
         return queueMidi(static_cast<uint8_t>(kMidiNoteOff | note.channel), static_cast<uint8_t>(note.key),
                          velocity, offset);
-    if (!givenOrWildcard(note.port_index, kAnyPort) || !givenOrWildcard(note.channel, kChannels) ||
-        !givenOrWildcard(note.key, kKeys) || !givenOrWildcard(note.note_id, INT32_MAX))
+    if (!givenOrWildcard(note.port_index, kPortLimit) || !givenOrWildcard(note.channel, kChannels) ||
+        !givenOrWildcard(note.key, kKeys) || !givenOrWildcard(note.note_id, kNoteIdLimit))
         return true;
     // Every held note the event matches ends; each is let go as it is
     // queued, so a walk cut by a full queue takes the rest later.
