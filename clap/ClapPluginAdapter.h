@@ -118,6 +118,7 @@ public:
     // below the queue's first pool (1024 nodes), so the audio thread never
     // makes it grow; a block is cut where the queue is full.
     static constexpr uint32_t kMaxQueuedMidi = 512;
+    // The notes a host can hold: MIDI 1.0's 16 channels of 128 keys.
     static constexpr uint32_t kMidiChannels = 16;
     static constexpr uint32_t kMidiKeys = 128;
 
