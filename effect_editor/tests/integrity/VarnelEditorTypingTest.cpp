@@ -5,8 +5,8 @@
 // the pointer rests on the control, its value display shows, and a double
 // click on the display's value line opens the entry with the text selected.
 
-#include "editor/ParameterValueDisplay.h"
 #include "editor/AboutDialog.h"
+#include "editor/ParameterValueDisplay.h"
 #include "editor/tests/TestEditorModel.h"
 #include "editor/tests/walk/ControlWalk.h"
 #include "editor/tests/walk/IntegrityCheck.h"
@@ -117,7 +117,8 @@ protected:
             return nullptr;
         }
         const gui::Rect line = display().lineRect(1);
-        doubleClick(display().toRoot(gui::Point((line.left + line.right) * 0.5f, (line.top + line.bottom) * 0.5f)));
+        doubleClick(
+            display().toRoot(gui::Point((line.left + line.right) * 0.5f, (line.top + line.bottom) * 0.5f)));
         HeadlessTextEditor* typing = entry();
         if (display().editLine() != 1 || typing == nullptr || !typing->isNativeOpen()) {
             ADD_FAILURE() << "no entry opened for " << parameter.getName();
@@ -138,7 +139,8 @@ protected:
 
     AbstractPluginParameter* parameterNamed(const std::string& name) {
         for (int32_t i = 0; i < model->getNumParameters(); ++i)
-            if (AbstractPluginParameter* p = model->getParameter(i); p != nullptr && p->getName() == name) return p;
+            if (AbstractPluginParameter* p = model->getParameter(i); p != nullptr && p->getName() == name)
+                return p;
         ADD_FAILURE() << "no parameter " << name;
         return nullptr;
     }
@@ -378,8 +380,8 @@ TEST_F(VarnelEditorTyping, ACtrlClickLandsOnTheDefaultExactly) {
             ui->advance(kSettleTime);
             if (parameter->getValue() == parameter->getDefault()) {
                 // A control that this drag does not move: from the far end.
-                const float far =
-                    parameter->getDefault() == parameter->getMax() ? parameter->getMin() : parameter->getMax();
+                const float far = parameter->getDefault() == parameter->getMax() ? parameter->getMin()
+                                                                                 : parameter->getMax();
                 parameter->setValue(far, kParameterChangeNotToHost);
                 ui->advance(100);
             }
