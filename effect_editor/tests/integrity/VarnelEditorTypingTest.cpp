@@ -298,26 +298,33 @@ TEST_F(VarnelEditorTyping, TheAboutDialogClosesOnAClickAnywhereAndOnEscape) {
     EXPECT_FALSE(ui->keyDown(gui::kKeyEscape));
 }
 
-// How an entry ends: Enter, Tab and Shift+Tab commit, Escape leaves the
-// value as it is.
-TEST_F(VarnelEditorTyping, EnterAndTabCommitEscapeCancels) {
+// How an entry ends: Enter, Tab, Shift+Tab and a click outside commit (the
+// click presses nothing beneath), Escape leaves the value as it is.
+TEST_F(VarnelEditorTyping, EnterTabAndAClickOutsideCommitEscapeCancels) {
     open();
     AbstractPluginParameter& feedback = *parameterNamed("Delay 1 Time");
+    AbstractPluginParameter& dry = *parameterNamed("Dry Level");
     struct End {
-        EditorKey key;
+        EditorKey key; // kOther: a click outside, on the Dry Level knob
         bool shift;
         bool commits;
     };
     for (const End& end : {End{EditorKey::kEnter, false, true}, End{EditorKey::kTab, false, true},
-                           End{EditorKey::kTab, true, true}, End{EditorKey::kEscape, false, false}}) {
+                           End{EditorKey::kTab, true, true}, End{EditorKey::kOther, false, true},
+                           End{EditorKey::kEscape, false, false}}) {
         SCOPED_TRACE(testing::Message() << "key " << int(end.key) << (end.shift ? " with Shift" : ""));
         automate(feedback, 350.0f);
         const int32_t undos = undoCount();
+        const float dryBefore = dry.getValue();
         HeadlessTextEditor* typing = openEntry(feedback);
         ASSERT_NE(typing, nullptr);
         typing->type("1234 ms");
-        typing->pressKey(end.key, end.shift);
+        if (end.key == EditorKey::kOther)
+            click(centreOf(controlOf(dry)));
+        else
+            typing->pressKey(end.key, end.shift);
         ui->advance(100);
+        EXPECT_EQ(dry.getValue(), dryBefore);
         EXPECT_EQ(display().editLine(), -1);
         EXPECT_FALSE(entry() != nullptr && entry()->isNativeOpen());
         EXPECT_NEAR(plainOf(feedback), end.commits ? 1234.0f : 350.0f, 0.05f);
@@ -325,6 +332,30 @@ TEST_F(VarnelEditorTyping, EnterAndTabCommitEscapeCancels) {
         ui->mouseMove(gui::Point(-10.0f, -10.0f));
         ui->advance(kSettleTime);
     }
+    EXPECT_EQ(adapter->gestureFaults(), "");
+}
+
+// An open entry waits while the user does nothing; Ctrl+A selects its
+// text again; closing the editor meanwhile leaves no gesture open and
+// changes nothing.
+TEST_F(VarnelEditorTyping, AnEntryWaitsWhileIdleAndGoesWithTheEditor) {
+    open();
+    AbstractPluginParameter& time = *parameterNamed("Delay 1 Time");
+    automate(time, 350.0f);
+    const float before = time.getValue();
+    HeadlessTextEditor* typing = openEntry(time);
+    ASSERT_NE(typing, nullptr);
+    typing->type("2 s");
+    ui->advance(10000);
+    EXPECT_EQ(display().editLine(), 1);
+    EXPECT_TRUE(display().shown());
+    EXPECT_EQ(typing->nativeText(), "2 s");
+    typing->pressKey(EditorKey::kSelectAll);
+    EXPECT_EQ(typing->selectionStart(), 0u);
+    EXPECT_EQ(typing->selectionEnd(), 3u);
+    editor.reset();
+    ui->advance(1000);
+    EXPECT_EQ(time.getValue(), before);
     EXPECT_EQ(adapter->gestureFaults(), "");
 }
 
