@@ -206,7 +206,11 @@ Control* RootControl::pressReceiver(int button, const Point& point, int modifier
     if (firstPressGone_) return nullptr;
     Control* first = firstPress_;
     if (first == nullptr || first == this) return target;
-    if (!first->isVisibleInTree()) return nullptr;
+    // Taken out of the tree or hidden meanwhile: nothing takes the press.
+    const Control* top = first;
+    while (top->getParent() != nullptr)
+        top = top->getParent();
+    if (top != this || !first->isVisibleInTree()) return nullptr;
     return reachedAt(point) == first ? target : first;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -267,7 +268,13 @@ TEST(RootControl, PendingClickFiresOnTimerMoveOrPressAndADoubleClickDropsIt) {
 // first, wherever it is now; when that control died in between, it goes to
 // nothing, never to a control that came under the pointer meanwhile.
 TEST(RootControl, TheSecondClickOfADoubleClickGoesToTheControlThatTookTheFirst) {
-    enum class Between { kNothing, kAnotherAppears, kFirstMovesAway, kFirstDiesAnotherAppears };
+    enum class Between {
+        kNothing,
+        kAnotherAppears,
+        kFirstMovesAway,
+        kFirstDiesAnotherAppears,
+        kFirstLeavesTheTreeAnotherAppears
+    };
     struct Case {
         Between between;
         const char* first;  // what the first control logs of the second press
@@ -276,7 +283,8 @@ TEST(RootControl, TheSecondClickOfADoubleClickGoesToTheControlThatTookTheFirst) 
     for (const Case& c : {Case{Between::kNothing, "down 0 10,10 72|up 0 0", ""},
                           Case{Between::kAnotherAppears, "down 0 10,10 72|up 0 0", ""},
                           Case{Between::kFirstMovesAway, "down 0 10,-290 72|up 0 0", ""},
-                          Case{Between::kFirstDiesAnotherAppears, "", "up 0 0"}}) {
+                          Case{Between::kFirstDiesAnotherAppears, "", "up 0 0"},
+                          Case{Between::kFirstLeavesTheTreeAnotherAppears, "", "up 0 0"}}) {
         SCOPED_TRACE(int(c.between));
         HeadlessInterface ui;
         std::vector<std::string> firstLog, secondLog;
@@ -287,7 +295,13 @@ TEST(RootControl, TheSecondClickOfADoubleClickGoesToTheControlThatTookTheFirst) 
         InputProbe* second = nullptr;
         if (c.between == Between::kFirstDiesAnotherAppears) delete first;
         if (c.between == Between::kFirstMovesAway) first->setBoundsXYWH(100, 350, 200, 100);
-        if (c.between == Between::kAnotherAppears || c.between == Between::kFirstDiesAnotherAppears)
+        std::unique_ptr<InputProbe> detached;
+        if (c.between == Between::kFirstLeavesTheTreeAnotherAppears) {
+            first->parent.setValue(nullptr);
+            detached.reset(first);
+        }
+        if (c.between == Between::kAnotherAppears || c.between == Between::kFirstDiesAnotherAppears ||
+            c.between == Between::kFirstLeavesTheTreeAnotherAppears)
             second = new InputProbe(ui, secondLog);
         ui.mouseDown(0, Point(110, 60), kLeftButton | RootControl::kDoubleClickBit);
         ui.mouseUp(0, Point(110, 60));
