@@ -162,7 +162,8 @@ struct Typed {
 };
 
 // What a user types, on the parameter they type it into, from the value the
-// parameter starts at.
+// parameter starts at. The host's text-to-value call reads the same texts
+// alike.
 std::vector<Typed> typedCases() {
     static const std::string kLongGarbage(5000, 'q');
     static const std::string kLongDigits(5000, '9');
@@ -207,6 +208,10 @@ TEST_F(VarnelEditorTyping, TypedTextGivesWhatAUserExpectsInOneGestureAndOneUndoS
         const float before = parameter->getValue();
         const int32_t undos = undoCount();
         const std::string kindsBefore = adapter->kindsOf(parameter->getIndex());
+        // What the host's text-to-value call makes of the text now.
+        float hostValue = 0.0f;
+        const bool hostReads = parameter->textToValue(c.text, hostValue);
+        EXPECT_EQ(hostReads, c.plain.has_value());
         HeadlessTextEditor* typing = openEntry(*parameter);
         ASSERT_NE(typing, nullptr);
         typing->type(c.text);
@@ -215,6 +220,7 @@ TEST_F(VarnelEditorTyping, TypedTextGivesWhatAUserExpectsInOneGestureAndOneUndoS
         EXPECT_EQ(display().editLine(), -1);
         if (c.plain) {
             EXPECT_NEAR(plainOf(*parameter), *c.plain, std::fabs(*c.plain) * 1e-4f + 1e-3f);
+            EXPECT_EQ(parameter->getValue(), hostValue);
             EXPECT_EQ(undoCount(), undos + 1);
             EXPECT_EQ(adapter->kindsOf(parameter->getIndex()), kindsBefore + "bve");
         } else {
