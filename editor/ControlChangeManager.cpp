@@ -80,7 +80,10 @@ void ControlChangeManager::valueControlChanged(gui::ValueControl* control, int p
 void ControlChangeManager::setParameterFromControl(gui::ValueControl* control,
                                                    AbstractPluginParameter* parameter, int phase, int delta) {
     float plain = 0.0f;
-    if (phase == gui::kGestureChange) {
+    if (phase == gui::kGestureChange && control->resetting()) {
+        // The default itself: the control's steps may not hold it exactly.
+        plain = parameter->getDefault();
+    } else if (phase == gui::kGestureChange) {
         const int low = control->minimum.getValue();
         const int high = control->maximum.getValue();
         float fraction = static_cast<float>(control->value.getValue() - low) / static_cast<float>(high - low);

@@ -12,6 +12,14 @@
 
 #include <cmath>
 
+namespace {
+
+// A hit threshold that no hit reaches (a hit needs alpha x opacity above
+// threshold x 255, and both are at most 255).
+constexpr int kNoHit = 255;
+
+} // namespace
+
 GenericDialog::Style::Style(gui::UserInterface& userInterface, gui::Button::Style* buttonStyle)
     : gui::Component(userInterface), buttonStyle(buttonStyle) {}
 
@@ -33,6 +41,8 @@ GenericDialog::GenericDialog(GenericPluginInterface& interface, Style& style)
     if (!name.empty() && (resourceExists(name) || resourceExists(addDoubleScaleSuffix(name))))
         background_->bitmap().load(name);
     background_->setBounds(localRect());
+    // The picture takes no press: a click on it reaches the dialog.
+    background_->hitThreshold.setValue(kNoHit);
     background_->parent.setValue(this);
 }
 
@@ -54,12 +64,19 @@ gui::Button* GenericDialog::addButton(float x, float y, const std::string& text)
 gui::MultiLabel* GenericDialog::addLabel(float x, float y, const std::string& text) {
     auto* label = new gui::MultiLabel(userInterface(), 1);
     label->autoSize.setValue(true);
-    label->hitThreshold.setValue(255);
+    label->hitThreshold.setValue(kNoHit);
     label->setX(x + style_.textOffset.x);
     label->setY(y + style_.textOffset.y);
     if (gui::Text* line = label->text(0)) line->text.setValue(text);
     label->parent.setValue(this);
     return label;
+}
+
+void GenericDialog::propertyChanged(AbstractProperty& property) {
+    gui::Dialog::propertyChanged(property);
+    // Shown in a tree, the dialog takes the keys (Escape) from whatever had
+    // them.
+    if (&property == &parent && getParent() != nullptr) setFocusedChild(nullptr);
 }
 
 void GenericDialog::mouseDown(int button, const gui::Point& point, int modifiers) {

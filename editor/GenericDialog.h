@@ -2,8 +2,9 @@
 
 // GenericDialog: the editor's in-window dialog. It covers the root control,
 // shows the maker's dialog bitmap, and lays out labels and buttons by pixel
-// positions offset by its style's text offset. A click on it or Escape fires
-// its dismiss event.
+// positions offset by its style's text offset. A click anywhere on it (its
+// picture and labels take no press; its buttons do) or Escape fires its
+// dismiss event: the dialog takes the keyboard focus when it enters the tree.
 //
 // The dialog is a child of the root control (the tree owns it).
 //
@@ -57,6 +58,7 @@ public:
     GenericPluginInterface& interface() const { return interface_; }
     const Style& style() const { return style_; }
 
+    void propertyChanged(AbstractProperty& property) override;
     void mouseDown(int button, const gui::Point& point, int modifiers) override;
     bool keyPressed(int key, int character, int flags) override;
 

@@ -367,8 +367,12 @@ void ParameterValueDisplay::editEnded() {
     AliveGuard alive(this);
     gui::MultiLabel::editEnded();
     if (!alive.alive()) return;
-    for (Entry& entry : entries_)
+    // An entry ended without a commit shows its parameter's value as it
+    // stands now: the host may have moved it while the text was typed.
+    for (Entry& entry : entries_) {
+        if (entry.edited && entry.parameter != nullptr) entry.value = entry.parameter->getValue();
         entry.edited = false;
+    }
     for (std::size_t i = 0; i < editCounts_.size(); ++i) {
         editCounts_[i] = std::max(editCounts_[i] - 1, 0);
         if (editCounts_[i] == 0) holdHighlight(i, false);

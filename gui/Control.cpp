@@ -80,6 +80,7 @@ Control::~Control() {
     if (RootControl* r = root(); r != nullptr && r != this) {
         if (r->getCaptureHolder() == this) r->setMouseCapture(nullptr);
         if (r->getPendingClick() == this) r->clearPendingClick();
+        r->forgetFirstPress(this);
     }
     for (AliveGuard* g = aliveGuards; g != nullptr; g = g->next_)
         if (g->control_ == this) g->control_ = nullptr;

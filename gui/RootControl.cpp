@@ -173,10 +173,51 @@ void RootControl::handleMouseDown(int button, const Point& point, int modifiers)
     Control* target = getEventTarget();
     target->dispatchMouseMove(convertToControl(*target, point), modifiers | kSyntheticMoveBits);
     if (!token->alive) return;
-    target = getEventTarget();
-    target->dispatchMouseDown(button, convertToControl(*target, point), modifiers);
-    if (!token->alive) return;
+    target = pressReceiver(button, point, modifiers);
+    const bool first = button == kMouseLeft && (modifiers & kDoubleClickBit) == 0;
+    if (first) {
+        // Recorded before the press: a control that dies while it takes
+        // the press leaves the second click nothing to go to.
+        firstPress_ = target == this ? reachedAt(point) : target;
+        firstPressGone_ = false;
+    }
+    if (target != nullptr) {
+        target->dispatchMouseDown(button, convertToControl(*target, point), modifiers);
+        if (!token->alive) return;
+    }
     lastPress_ = point;
+    // A control that handed the press on (the capture) took it.
+    if (first && !firstPressGone_ && captureHolder_ != nullptr) firstPress_ = captureHolder_;
+}
+
+Control* RootControl::reachedAt(const Point& point) {
+    Control* reached = this;
+    Point local = point;
+    while (Control* child = reached->findChildAt(local)) {
+        local = local - child->bounds.getValue().topLeft();
+        reached = child;
+    }
+    return reached;
+}
+
+Control* RootControl::pressReceiver(int button, const Point& point, int modifiers) {
+    Control* target = getEventTarget();
+    if (button != kMouseLeft || (modifiers & kDoubleClickBit) == 0 || target != this) return target;
+    if (firstPressGone_) return nullptr;
+    Control* first = firstPress_;
+    if (first == nullptr || first == this) return target;
+    // Taken out of the tree or hidden meanwhile: nothing takes the press.
+    const Control* top = first;
+    while (top->getParent() != nullptr)
+        top = top->getParent();
+    if (top != this || !first->isVisibleInTree()) return nullptr;
+    return reachedAt(point) == first ? target : first;
+}
+
+void RootControl::forgetFirstPress(const Control* control) {
+    if (control == nullptr || control != firstPress_) return;
+    firstPress_ = nullptr;
+    firstPressGone_ = true;
 }
 
 void RootControl::handleMouseMove(const Point& point, int modifiers) {

@@ -110,6 +110,14 @@ public:
     // dirty rectangle is empty.
     void paint(Bitmap& bitmap);
 
+    // The control that took the last left press without the double-click
+    // bit: a press with the bit (the second click of a double click) goes
+    // to it, wherever the pointer is, and to nothing when it went away
+    // meanwhile, never to a control that appeared under the pointer between
+    // the two clicks. A dying control forgets itself here.
+    Control* getFirstPress() const { return firstPress_; }
+    void forgetFirstPress(const Control* control);
+
     // The control whose delayed single click waits for the timer.
     void setPendingClick(Control* control);
     Control* getPendingClick() const { return pendingClick_; }
@@ -149,6 +157,12 @@ private:
     void noteLocked();
     void singleClickTick();
     void firePendingClick();
+    // Where a left press goes: the second press of a double click to the
+    // first one's control (null: dropped), any other to the event target.
+    Control* pressReceiver(int button, const Point& point, int modifiers);
+    // The deepest shown, enabled control whose hit test takes the point, as
+    // dispatchMouseDown descends to it (the root when no child does).
+    Control* reachedAt(const Point& point);
     bool dispatchWheelChange(const Point& point, int modifiers, const Point& speed, const Point& distance,
                              float factor);
 
@@ -162,6 +176,9 @@ private:
     int lockDepth_ = 0;
     Control* captureHolder_ = nullptr;
     Point lastPress_;
+    Control* firstPress_ = nullptr;
+    // The first press's control died before the second press came.
+    bool firstPressGone_ = false;
     Control* gestureTarget_ = nullptr;
     int gestureKinds_ = 0;
     Point gestureOrigin_;

@@ -286,9 +286,13 @@ void ValueControl::updateLinkFromModifiers(int modifiers) {
 }
 
 void ValueControl::resetToDefault() {
+    AliveGuard alive(this);
     resetStep_ = true;
+    defaultStep_ = true;
     performGesture(kGestureChange, defaultValue.getValue() - gesturePosition_);
+    if (!alive.alive()) return;
     resetStep_ = false;
+    defaultStep_ = false;
 }
 
 void ValueControl::wheelPhase(int phase, const std::function<int()>& steps) {

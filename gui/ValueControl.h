@@ -116,6 +116,9 @@ public:
     int gestureValue() const { return gestureValue_; }
     int gesturePosition() const { return gesturePosition_; }
     bool inGesture() const { return inGesture_; }
+    // During the change step of a reset (resetToDefault): the listener sets
+    // the default of what the control shows, not a value at its position.
+    bool resetting() const { return defaultStep_; }
     bool linkActive() const { return linkActive_; }
     std::uint32_t linkedChannels() const { return linkedChannels_; }
     ValueLinkGroup* linkGroup() const { return linkGroup_; }
@@ -154,6 +157,9 @@ protected:
     // gesture takes); true when the caller goes on with the left press.
     bool beginLeftPress(int button, const Point& point, int modifiers);
     bool resetStep_ = false;
+    // The step of resetToDefault (resetStep_ also marks other steps to a
+    // value).
+    bool defaultStep_ = false;
 
 private:
     friend class ValueLinkGroup;

@@ -185,10 +185,13 @@ bool FloatPluginParameter::textToValue(const std::string& typed, float& result) 
         result = v;
         return true;
     }
-    // The value is a float: a finite number beyond its range is refused; an
-    // infinity is clamped to the end of the range below.
-    if (std::isfinite(parsed) && std::fabs(parsed) > static_cast<double>(FLT_MAX)) return false;
-    float number = static_cast<float>(parsed);
+    // The value is a float: a number beyond a float's range becomes an
+    // infinity of its sign, which is clamped to the end of the range below.
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr double kLargest = FLT_MAX;
+    float number = parsed > kLargest    ? kInfinity
+                   : parsed < -kLargest ? -kInfinity
+                                        : static_cast<float>(parsed);
 
     pos = skipBlanks(text, pos);
     size_t wordEnd = pos;

@@ -3,6 +3,7 @@
 #include "dsp/ValueMaps.h"
 #include "foundation/StringUtils.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -22,6 +23,36 @@ size_t infinityWordLength(std::string_view text) {
     for (std::string_view word : {std::string_view("infinity"), std::string_view("inf")})
         if (text.size() >= word.size() && equalsNoCase(text.substr(0, word.size()), word)) return word.size();
     return 0;
+}
+
+// Whether a decimal number that lies beyond a double's range is too large
+// (else too small): the decimal place of its first significant digit plus
+// its exponent is positive for the one and far below zero for the other.
+bool beyondLargest(std::string_view number) {
+    constexpr long long kExponentLimit = 1000000000; // far beyond any double's exponent
+    long long place = 0;
+    bool point = false;
+    bool significant = false;
+    size_t i = 0;
+    for (; i < number.size() && (isAsciiDigit(number[i]) || number[i] == '.'); ++i) {
+        if (number[i] == '.') {
+            point = true;
+        } else if (!significant && number[i] == '0') {
+            if (point) --place;
+        } else {
+            significant = true;
+            if (!point && place < kExponentLimit) ++place;
+        }
+    }
+    long long exponent = 0;
+    bool negative = false;
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+        for (; i < number.size() && isAsciiDigit(number[i]); ++i)
+            exponent = std::min(exponent * 10 + (number[i] - '0'), kExponentLimit);
+    }
+    return place + (negative ? -exponent : exponent) > 0;
 }
 
 } // namespace
@@ -45,7 +76,13 @@ TypedNumber readTypedNumber(std::string_view text, size_t& pos, double& value) {
     const auto result =
         std::from_chars(text.data() + p, text.data() + text.size(), parsed, std::chars_format::general);
     if (result.ec == std::errc::invalid_argument) return TypedNumber::kNone; // a lone "."
-    if (result.ec != std::errc() || !std::isfinite(parsed)) return TypedNumber::kRefused;
+    // Beyond a double's range: an infinity, or zero for a number too small.
+    if (result.ec == std::errc::result_out_of_range)
+        parsed = beyondLargest(text.substr(p, size_t(result.ptr - (text.data() + p))))
+                     ? std::numeric_limits<double>::infinity()
+                     : 0.0;
+    else if (result.ec != std::errc() || !std::isfinite(parsed))
+        return TypedNumber::kRefused;
     value = negative ? -parsed : parsed;
     pos = static_cast<size_t>(result.ptr - text.data());
     return TypedNumber::kRead;

@@ -212,8 +212,8 @@ extern const SlopeParameterUnit slope;
 // Reads a typed number at pos: an optional sign and a decimal number with
 // an optional exponent, or "inf" / "infinity" in any case (an infinite
 // value), without the C locale ("," must already be "."). On success pos
-// moves past it. A number too large for a double is refused; "nan" is no
-// number.
+// moves past it. A number too large for a double reads as an infinity of
+// its sign, one too small as zero; "nan" is no number.
 enum class TypedNumber { kNone, kRead, kRefused };
 TypedNumber readTypedNumber(std::string_view text, size_t& pos, double& value);
 

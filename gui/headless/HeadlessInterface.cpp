@@ -112,4 +112,9 @@ bool HeadlessInterface::mouseWheel(const Point& point, int modifiers, const Poin
     return root_->handleMouseWheel(point, modifiers, speed, distance, factor);
 }
 
+bool HeadlessInterface::keyDown(int key, int character) {
+    RootLockScope scope(*root_);
+    return root_->dispatchKey(key, character);
+}
+
 } // namespace gui::headless

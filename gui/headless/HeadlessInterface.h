@@ -52,6 +52,10 @@ public:
     void mouseUp(int button, const Point& point, int modifiers = 0);
     bool mouseWheel(const Point& point, int modifiers, const Point& speed, const Point& distance,
                     float factor);
+    // A key pressed while the window has the keyboard (a toolkit key code
+    // of Keys.h, or kKeyCharacter with the character): to the focused
+    // control's path, then the root. True when a control took it.
+    bool keyDown(int key, int character = 0);
 
 private:
     HeadlessInterface(float width, float height, std::shared_ptr<std::atomic<std::uint32_t>> time);

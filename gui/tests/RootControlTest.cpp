@@ -1,5 +1,6 @@
 #include "gui/RootControl.h"
 
+#include "gui/Modifiers.h"
 #include "gui/RootLockScope.h"
 #include "gui/headless/HeadlessInterface.h"
 #include "gui/tests/TestInterface.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -259,6 +261,64 @@ TEST(RootControl, PendingClickFiresOnTimerMoveOrPressAndADoubleClickDropsIt) {
             break;
         }
         EXPECT_EQ(counter.delayed, c.delayedClicks) << int(c.then);
+    }
+}
+
+// The second press of a double click goes to the control that took the
+// first, wherever it is now; when that control died in between, it goes to
+// nothing, never to a control that came under the pointer meanwhile.
+TEST(RootControl, TheSecondClickOfADoubleClickGoesToTheControlThatTookTheFirst) {
+    enum class Between {
+        kNothing,
+        kAnotherAppears,
+        kFirstMovesAway,
+        kFirstDiesAnotherAppears,
+        kFirstLeavesTheTreeAnotherAppears
+    };
+    struct Case {
+        Between between;
+        const char* first;  // what the first control logs of the second press
+        const char* second; // what the control that appeared logs of it
+    };
+    for (const Case& c : {Case{Between::kNothing, "down 0 10,10 72|up 0 0", ""},
+                          Case{Between::kAnotherAppears, "down 0 10,10 72|up 0 0", ""},
+                          Case{Between::kFirstMovesAway, "down 0 10,-290 72|up 0 0", ""},
+                          Case{Between::kFirstDiesAnotherAppears, "", "up 0 0"},
+                          Case{Between::kFirstLeavesTheTreeAnotherAppears, "", "up 0 0"}}) {
+        SCOPED_TRACE(int(c.between));
+        HeadlessInterface ui;
+        std::vector<std::string> firstLog, secondLog;
+        auto* first = new InputProbe(ui, firstLog);
+        ui.mouseDown(0, Point(110, 60), kLeftButton);
+        ui.mouseUp(0, Point(110, 60));
+        firstLog.clear();
+        InputProbe* second = nullptr;
+        if (c.between == Between::kFirstDiesAnotherAppears) delete first;
+        if (c.between == Between::kFirstMovesAway) first->setBoundsXYWH(100, 350, 200, 100);
+        std::unique_ptr<InputProbe> detached;
+        if (c.between == Between::kFirstLeavesTheTreeAnotherAppears) {
+            first->parent.setValue(nullptr);
+            detached.reset(first);
+        }
+        if (c.between == Between::kAnotherAppears || c.between == Between::kFirstDiesAnotherAppears ||
+            c.between == Between::kFirstLeavesTheTreeAnotherAppears)
+            second = new InputProbe(ui, secondLog);
+        ui.mouseDown(0, Point(110, 60), kLeftButton | RootControl::kDoubleClickBit);
+        ui.mouseUp(0, Point(110, 60));
+        auto joined = [](const std::vector<std::string>& log) {
+            std::string text;
+            for (const std::string& line : log)
+                text += (text.empty() ? "" : "|") + line;
+            return text;
+        };
+        EXPECT_EQ(joined(firstLog), c.first);
+        EXPECT_EQ(joined(secondLog), c.second);
+        // A later plain press goes where the pointer is.
+        if (second != nullptr) {
+            secondLog.clear();
+            ui.mouseDown(0, Point(110, 60), kLeftButton);
+            EXPECT_EQ(joined(secondLog), "down 0 10,10 8");
+        }
     }
 }
 

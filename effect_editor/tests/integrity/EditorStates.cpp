@@ -12,7 +12,9 @@
 #include "modulation_editor/ModulationScrollStrip.h"
 #include "modulation_editor/SourceContainer.h"
 #include "modulation_editor/SourceController.h"
+#include "modulation_editor/SourceDragButton.h"
 #include "modulation_editor/SourceId.h"
+#include "modulation_editor/SourceInterface.h"
 #include "modulation_editor/XLFOController.h"
 #include "plugin/GenericPluginSnapshots.h"
 
@@ -84,6 +86,10 @@ walk::ControlWalk::Describe describer(VarnelInterface& editor, VarnelPlugin& mod
     return [&editor, &model](gui::Control& control) -> std::string {
         auto* value = dynamic_cast<gui::ValueControl*>(&control);
         if (value == nullptr) return {};
+        // A source drag button by its source (and axis).
+        if (auto* drag = dynamic_cast<SourceDragButton*>(&control))
+            if (auto* panel = dynamic_cast<SourceInterface*>(drag->getParent()))
+                return "of " + panel->sourceName() + (drag->axisOffset() != 0 ? " Y" : "");
         const int32_t index = editor.indexOfControl(value);
         if (AbstractPluginParameter* parameter = index >= 0 ? model.getParameter(index) : nullptr)
             return parameter->getName();
