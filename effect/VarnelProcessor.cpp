@@ -25,6 +25,20 @@ constexpr std::int32_t kDryLevelTarget = 79;
 constexpr std::int32_t kDryPanTarget = 80;
 constexpr std::int32_t kWetLevelTarget = 81;
 constexpr std::int32_t kWetPanTarget = 82;
+constexpr std::int32_t kFirstSlotLevelTarget = 83;
+constexpr std::int32_t kSlotLevelTargets = 24;
+
+// The glide of a control of the signal path: the parameters' own rule, a
+// change of 30 % of the control's span or more in 20 ms, a tiny one in
+// 150 ms, quadratically in between. 20 ms is the shortest glide whose
+// kinks stay below a tenth of a full-scale tone's own second difference
+// at every level change (the kink of a gain ramp of size d over n samples
+// is d / n of the signal); a drag's events, each a small change, restart
+// the glide from where it stands and so make one smooth curve that follows
+// the knob about 0.1 s behind.
+constexpr float kLargeChangeGlideMs = 20.0f;
+constexpr float kSmallChangeGlideMs = 150.0f;
+constexpr float kLargeFrequencyChangeGlideMs = 80.0f;
 
 // The matrix source type of an XLFO, and of one whose "Snap" is on.
 constexpr std::int32_t kXLFOSourceType = 1;
@@ -186,6 +200,7 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
 
     matrix_ = std::make_unique<ModulationMatrix>(e, getLayout());
     installModulationMatrix(matrix_.get());
+    glideSignalPathTargets();
     buildSlotController();
 
     inputConverter_ = std::make_unique<MidSideConverter>(e, MidSideConverter::kToMidSide);
@@ -283,6 +298,33 @@ void VarnelProcessor::loadFilterCharacteristics() {
 
 const MultiDesignFilter::Style* VarnelProcessor::getFilterCharacteristics() {
     return characteristicList().get();
+}
+
+void VarnelProcessor::glideSignalPathTargets() {
+    // Every control that scales or places the signal (levels, pans,
+    // feedback, cross feedback, filter frequency, pan and peak) and every
+    // slot's level glides to a new value, in time whether or not it is
+    // rendered. The delay times and offsets reach the line as they are (the
+    // line glides its time itself), and the sources' own controls keep
+    // their timing.
+    std::vector<std::int32_t> targets = {kInputLevelTarget, kDryLevelTarget, kDryPanTarget, kWetLevelTarget,
+                                         kWetPanTarget};
+    for (std::int32_t d = 0; d < 2; ++d)
+        for (std::int32_t item : {2, 3, 4}) // feedback, cross feedback, pan
+            targets.push_back(kDelayTargets * d + item);
+    for (std::int32_t k = 0; k < 2; ++k)
+        targets.insert(targets.end(), {kFilterFreqTarget[k], kFilterPanTarget[k], kFilterPeakTarget[k]});
+    for (std::int32_t s = 0; s < kSlotLevelTargets; ++s)
+        targets.push_back(kFirstSlotLevelTarget + s);
+    for (std::int32_t t : targets) {
+        FloatParameter& base = matrix_->getTarget(t).base;
+        base.smallChangeTime.setValue(kSmallChangeGlideMs);
+        base.largeChangeTime.setValue(kLargeChangeGlideMs);
+        base.keepsTime.setValue(true);
+    }
+    for (std::int32_t k = 0; k < 2; ++k)
+        for (std::int32_t t : {kFilterFreqTarget[k], kFilterPanTarget[k]})
+            matrix_->getTarget(t).base.largeChangeTime.setValue(kLargeFrequencyChangeGlideMs);
 }
 
 // ------------------------------------------------------------------ sources --
