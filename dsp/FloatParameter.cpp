@@ -43,8 +43,9 @@ void FloatParameter::setValue(float value, float timeMs) noexcept {
     std::uint64_t now = e.getSamplePosition();
     // Glide only when rendered in the block that just ended, after the last
     // reset; a parameter that keeps time whenever a sample passed since it.
-    bool jump = keepsTime.getValue() ? now <= e.getResetMark()
-                                     : !(lastRenderPosition_ > e.getResetMark() && lastRenderPosition_ == now);
+    bool jump = keepsTime.getValue()
+                    ? now <= e.getResetMark()
+                    : !(lastRenderPosition_ > e.getResetMark() && lastRenderPosition_ == now);
     catchUp(now);
     lastRenderPosition_ = now;
 
