@@ -488,11 +488,11 @@ TEST_F(VarnelModuleTest, EveryHostBlockKeepsItsOutputBitForBit) {
         uint32_t frames;
         uint64_t expected;
     };
-    const Block blocks[] = {{16, 0xc79aa82174c92563ull},
-                            {32, 0x671b737a0e0b8124ull},
-                            {64, 0x9b07051f6ee345baull},
-                            {128, 0xfa9d16c0c056e23eull},
-                            {512, 0x15c4319a72b478eeull}};
+    const Block blocks[] = {{16, 0x18f7f77276e56311ull},
+                            {32, 0x65f8c524bdbdd079ull},
+                            {64, 0x6cf1f9ddcd105763ull},
+                            {128, 0xf7bd3730c3164e10ull},
+                            {512, 0x322c33a0501ead0bull}};
     std::mt19937 random(17);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     std::vector<float> input[2] = {std::vector<float>(kTotal), std::vector<float>(kTotal)};

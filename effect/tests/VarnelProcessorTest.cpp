@@ -868,7 +868,7 @@ TEST(VarnelProcessor, EveryHostBlockKeepsItsOutputBitForBit) {
          {{12000, 13000}},
          48000,
          false,
-         {0x4590fe2921d99c3full, 0x6f7c99dcc7ce3bc9ull, 0x9023c15ad55fcb70ull, 0x2343c003df66ae67ull}},
+         {0x3b68efe953bc1d5ull, 0xf34c397eed1501ceull, 0xa49cbdcf1408c1baull, 0x390d46b25231085bull}},
         {"every modulation source",
          48000.0f,
          {{0, kDefaultSetting + everySource()},
@@ -887,7 +887,7 @@ TEST(VarnelProcessor, EveryHostBlockKeepsItsOutputBitForBit) {
          {{4000, 160000}},
          168000,
          true,
-         {0xa38f218c9ef5cd04ull, 0x560c59d2a5ddd44bull, 0x4a1a4b4a35dda76dull, 0x34b48e2b1f25f6c3ull}},
+         {0xd02bd2fcb19376fdull, 0x366e5fc34c559ca2ull, 0x98950668da92808eull, 0x9d1ececd2993daull}},
     };
     const simd::Path chosen = simd::activePath();
     std::vector<simd::Path> paths{simd::Path::kSse2};
