@@ -38,7 +38,7 @@ constexpr std::int32_t kSlotLevelTargets = 24;
 // the knob about 0.1 s behind.
 constexpr float kLargeChangeGlideMs = 20.0f;
 constexpr float kSmallChangeGlideMs = 150.0f;
-constexpr float kLargeFrequencyChangeGlideMs = 80.0f;
+constexpr float kLargeFilterChangeGlideMs = 80.0f;
 
 // The matrix source type of an XLFO, and of one whose "Snap" is on.
 constexpr std::int32_t kXLFOSourceType = 1;
@@ -323,8 +323,8 @@ void VarnelProcessor::glideSignalPathTargets() {
         base.keepsTime.setValue(true);
     }
     for (std::int32_t k = 0; k < 2; ++k)
-        for (std::int32_t t : {kFilterFreqTarget[k], kFilterPanTarget[k]})
-            matrix_->getTarget(t).base.largeChangeTime.setValue(kLargeFrequencyChangeGlideMs);
+        for (std::int32_t t : {kFilterFreqTarget[k], kFilterPanTarget[k], kFilterPeakTarget[k]})
+            matrix_->getTarget(t).base.largeChangeTime.setValue(kLargeFilterChangeGlideMs);
 }
 
 // ------------------------------------------------------------------ sources --

@@ -488,11 +488,11 @@ TEST_F(VarnelModuleTest, EveryHostBlockKeepsItsOutputBitForBit) {
         uint32_t frames;
         uint64_t expected;
     };
-    const Block blocks[] = {{16, 0x4fb1ef2c00a14bd2ull},
-                            {32, 0x7f6a6867f2aeae6ull},
-                            {64, 0xf20de211277e6418ull},
-                            {128, 0x52f0cec3dfa43394ull},
-                            {512, 0x608fd0de253bda8full}};
+    const Block blocks[] = {{16, 0x688271f2ecb92e46ull},
+                            {32, 0xf1611aef570f69ddull},
+                            {64, 0xa28cb2f5d1a7e670ull},
+                            {128, 0x3ea3eda34ed8a5a4ull},
+                            {512, 0x9e17e08967cae2e6ull}};
     std::mt19937 random(17);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     std::vector<float> input[2] = {std::vector<float>(kTotal), std::vector<float>(kTotal)};

@@ -1,6 +1,7 @@
 #include "effect/VarnelProcessor.h"
 
 #include "dsp/SimdPath.h"
+#include "effect/tests/ListeningFixture.h"
 #include "foundation/tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -701,12 +702,12 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "48", "Per Channel"),
          {{"Filter Routing", "Serial"}},
          512,
-         {0x392c4d61f4ef485full, 0x2f1c582ce6b7f0e1ull}},
+         {0xf5ca68c2c9969050ull, 0x2f1c582ce6b7f0e1ull}},
         {"Clean per channel, then serial",
          lines + filterPair("Clean", "24", "Clean", "48", "Per Channel"),
          {{"Filter Routing", "Serial"}},
          512,
-         {0x110ed989ad10bab1ull, 0xa9426ad33f1f9463ull}},
+         {0x74d470ab229eb08bull, 0xa9426ad33f1f9463ull}},
         {"Prime, filter 2 switched on midway",
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "24") +
              Settings{{"Filter 2 Enabled", "Disabled"}},
@@ -868,7 +869,7 @@ TEST(VarnelProcessor, EveryHostBlockKeepsItsOutputBitForBit) {
          {{12000, 13000}},
          48000,
          false,
-         {0x4590fe2921d99c3full, 0x6f7c99dcc7ce3bc9ull, 0x9023c15ad55fcb70ull, 0x2343c003df66ae67ull}},
+         {0x793adcfd9fc59f01ull, 0xb3ada8f9cef4d6c8ull, 0x8823a6eb9bd39628ull, 0x3ff455f1b3be50cbull}},
         {"every modulation source",
          48000.0f,
          {{0, kDefaultSetting + everySource()},
@@ -878,7 +879,7 @@ TEST(VarnelProcessor, EveryHostBlockKeepsItsOutputBitForBit) {
          {},
          43200,
          false,
-         {0xd0c02dc03eea4b32ull, 0xd0c02dc03eea4b32ull, 0x740dbe84b8b4c3adull, 0xbeea4635a5b6dc7ull}},
+         {0x9deeea38bdb13814ull, 0x9deeea38bdb13814ull, 0xaa596449253a9246ull, 0x6caeb81523144ee3ull}},
         {"silence until idle at 8 kHz",
          8000.0f,
          {{0, kDefaultSetting},
@@ -887,7 +888,7 @@ TEST(VarnelProcessor, EveryHostBlockKeepsItsOutputBitForBit) {
          {{4000, 160000}},
          168000,
          true,
-         {0xa38f218c9ef5cd04ull, 0x560c59d2a5ddd44bull, 0x4a1a4b4a35dda76dull, 0x34b48e2b1f25f6c3ull}},
+         {0xd02bd2fcb19376fdull, 0x366e5fc34c559ca2ull, 0x98950668da92808eull, 0x9d1ececd2993daull}},
     };
     const simd::Path chosen = simd::activePath();
     std::vector<simd::Path> paths{simd::Path::kSse2};
@@ -1169,5 +1170,105 @@ TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
             direct.p->process(in, 2, toDirect, 2, 32, nullptr);
         }
         EXPECT_TRUE(out[0] == out[2] && out[1] == out[3]);
+    }
+}
+
+namespace {
+// One change heard through the processor: from "Default Setting" with
+// setup, the parameter at from, then moved to to.
+struct ListeningCase {
+    Settings setup;
+    std::string parameter;
+    std::string from;
+    std::string to;
+    // A knob (a drag moves it too) or a switch.
+    bool knob;
+};
+
+// The tone plays for 1.5 s before the change (by then its echoes stand
+// within a third of their level at rest), and the second after it counts
+// (a change of feedback or input level comes out one delay later).
+constexpr double kSettleSeconds = 1.5;
+constexpr double kHeardSeconds = 1.0;
+
+// Both outputs around a change of the case at kSettleSeconds, by one event
+// or by a drag.
+std::vector<std::vector<float>> listen(const ListeningCase& c, bool drag) {
+    test::ListeningProcessor v;
+    v.defaultSetting();
+    for (const auto& [name, text] : c.setup)
+        v.set(name, text);
+    if (c.knob) v.set(c.parameter, c.from);
+    const std::size_t at = test::framesOf(kSettleSeconds);
+    const std::vector<float> tone = test::listeningSine(at + test::framesOf(kHeardSeconds) + 1);
+    v.render(tone, tone, drag ? v.drag(at, c.parameter, c.from, c.to) : v.step(at, c.parameter, c.to));
+    return {v.left, v.right};
+}
+} // namespace
+
+// Every control the editor shows that reaches the signal changes without a
+// click while a steady tone plays, by one event and, for a knob, by a drag:
+// in each output the largest |second difference| in the second after the
+// change, each taken against the tone's level there, stays within twice
+// the largest in the second before. (Taken plainly, a clean change of level
+// would fail: at 441.3 Hz the 375 ms echo comes back almost in antiphase,
+// so the left output plays at a quarter of the dry level, and a wet level
+// 12 dB down triples it.)
+TEST(VarnelProcessor, NoControlClicksWhileAToneIsPlaying) {
+    // A time change in Tape bends the pitch by design, which this measure
+    // would count (a tone an octave up has four times its second
+    // difference); the glides of Tape have tests of their own.
+    const Settings stretch = {{"Delay Buffer Read Style", "Stretch"}};
+    const Settings filter1 = {{"Filter 1 Enabled", "Enabled"}, {"Filter 1 Freq", "2000 Hz"}};
+    const Settings filter2 = {{"Filter 2 Enabled", "Enabled"}, {"Filter 2 Freq", "2000 Hz"}};
+    const Settings filters =
+        filter1 + filter2 + Settings{{"Filter 2 Response", "HP"}, {"Filter 2 Freq", "300 Hz"}};
+    const ListeningCase cases[] = {
+        {{}, "Dry Level", "0 dB", "-12 dB", true},
+        {{}, "Input Level", "0 dB", "-12 dB", true},
+        {{}, "Wet Level", "0 dB", "-12 dB", true},
+        {{}, "Dry Pan", "0", "0.8", true},
+        {{}, "Wet Pan", "0", "0.8", true},
+        {{}, "Delay 1 Cross Feedback", "0", "0.5", true},
+        {{}, "Delay 2 Cross Feedback", "0", "0.5", true},
+        {{}, "Delay 1 Feedback", "0.35", "0.6", true},
+        {{}, "Delay 2 Feedback", "0.35", "0.6", true},
+        {{}, "Delay 1 Pan", "-1", "0", true},
+        {{}, "Delay 2 Pan", "1", "0", true},
+        {stretch, "Delay 1 Time", "375 ms", "260 ms", true},
+        {stretch, "Delay 2 Time", "500 ms", "700 ms", true},
+        {stretch, "Delay 1 Sync", "", "Quarter Note", false},
+        {stretch, "Delay 2 Sync", "", "Half Note", false},
+        {{}, "Delay 1 Offset", "0", "0.5", true},
+        {{{"Delay Link", "Linked"}}, "Delay 1 Offset", "0", "-0.5", true},
+        {filter1, "Filter 1 Peak", "0", "0.8", true},
+        {filter1, "Filter 1 Freq", "2000 Hz", "500 Hz", true},
+        {filter1, "Filter 1 Pan", "0", "2", true},
+        {filter2, "Filter 2 Peak", "0", "0.8", true},
+        {filter2, "Filter 2 Freq", "2000 Hz", "500 Hz", true},
+        {filter2, "Filter 2 Pan", "0", "-2", true},
+        {{}, "Delay Freeze", "", "On", false},
+        {{}, "Channel Mode", "", "Mid/Side", false},
+        {{}, "Audition Signal", "", "Input", false},
+        {{}, "Delay 1 Feedback Invert", "", "Inverted", false},
+        {{}, "Filter 1 Enabled", "", "Enabled", false},
+        {filters, "Filter Routing", "", "Parallel", false},
+        {filters, "Filter Routing", "", "Per Channel", false},
+        {filters + Settings{{"Filter Routing", "Parallel"}}, "Filter Routing", "", "Serial", false},
+        {{}, "Delay Buffer Read Style", "", "Stretch", false},
+        {{}, "Dry Enabled", "", "Disabled", false},
+        {{}, "Feedback Link", "", "Linked", false},
+    };
+    const std::size_t at = test::framesOf(kSettleSeconds);
+    const std::size_t window = test::framesOf(kHeardSeconds);
+    for (const ListeningCase& c : cases) {
+        for (bool drag : {false, true}) {
+            if (drag && !c.knob) continue;
+            SCOPED_TRACE(c.parameter + " to " + c.to + (drag ? ", drag" : ", step"));
+            const std::vector<std::vector<float>> out = listen(c, drag);
+            for (std::size_t side = 0; side < 2; ++side) {
+                EXPECT_LE(test::levelledClickRatio(out[side], at, window), 2.0) << "output " << side;
+            }
+        }
     }
 }
