@@ -30,14 +30,19 @@ constexpr std::int32_t kSlotLevelTargets = 24;
 
 // The glide of a control of the signal path: the parameters' own rule, a
 // change of 30 % of the control's span or more in 20 ms, a tiny one in
-// 150 ms, quadratically in between. 20 ms is the shortest glide whose
-// kinks stay below a tenth of a full-scale tone's own second difference
-// at every level change (the kink of a gain ramp of size d over n samples
-// is d / n of the signal); a drag's events, each a small change, restart
-// the glide from where it stands and so make one smooth curve that follows
-// the knob about 0.1 s behind.
+// 150 ms, quadratically in between. A gain ramp of size d over n samples
+// bends the signal by d / n of it at each end: over 20 ms (960 samples at
+// 48 kHz) a full-scale change bends a tone by a third of its own second
+// difference at 441 Hz, so it never clicks, and it is over before the ear
+// hears a fade. A drag's events, each a small change, restart the glide
+// from where it stands and so make one smooth curve that follows the knob
+// about 0.1 s behind.
 constexpr float kLargeChangeGlideMs = 20.0f;
 constexpr float kSmallChangeGlideMs = 150.0f;
+// The filters take at least 80 ms for a large change: they recompute their
+// coefficients once per stretch of up to 32 samples (or 0.1 octave), and a
+// resonant filter rings at its frequency whenever they move; at 20 ms a
+// jump of 2 octaves or of the whole peak range still rings audibly.
 constexpr float kLargeFilterChangeGlideMs = 80.0f;
 
 // The matrix source type of an XLFO, and of one whose "Snap" is on.

@@ -1173,6 +1173,41 @@ TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
     }
 }
 
+// A control that glides keeps the settled delay path off while it moves and
+// lets it compute again once it rests: each change, after a second of
+// settled blocks, computes the next block through the graph, and the path
+// stands again within the longest glide (0.15 s) after it.
+TEST(VarnelProcessor, TheSettledPathComesBackWhenAGlideEnds) {
+    const Settings changes[] = {{{"Wet Level", "-6 dB"}},
+                                {{"Input Level", "-3 dB"}},
+                                {{"Delay 1 Feedback", "0.5"}},
+                                {{"Delay 2 Pan", "0.5"}},
+                                {{"Dry Level", "-20 dB"}}};
+    const std::vector<float> a = noise(96000, 51, 0.5f), b = noise(96000, 52, 0.5f);
+    for (const Settings& change : changes) {
+        SCOPED_TRACE(change.front().first);
+        Varnel v(48000.0f);
+        apply(v, kDefaultSetting);
+        std::vector<float> left(64), right(64);
+        int armedAgainAt = -1;
+        for (std::size_t at = 0; at < 96000; at += 64) {
+            if (at == 48000) {
+                ASSERT_TRUE(v.p->isSettledPathArmed());
+                apply(v, change);
+            }
+            const float* in[2] = {a.data() + at, b.data() + at};
+            float* out[2] = {left.data(), right.data()};
+            v.p->process(in, 2, out, 2, 64, nullptr);
+            if (at == 48000) {
+                EXPECT_FALSE(v.p->isSettledPathArmed()) << "a gliding block";
+            }
+            if (at > 48000 && armedAgainAt < 0 && v.p->isSettledPathArmed()) armedAgainAt = int(at - 48000);
+        }
+        EXPECT_GE(armedAgainAt, 0);
+        EXPECT_LE(armedAgainAt, 7200 + 128);
+    }
+}
+
 namespace {
 // One change heard through the processor: from "Default Setting" with
 // setup, the parameter at from, then moved to to.
