@@ -1254,6 +1254,12 @@ TEST(VarnelProcessor, NoControlClicksWhileAToneIsPlaying) {
     // would count (a tone an octave up has four times its second
     // difference); the glides of Tape have tests of their own.
     const Settings stretch = {{"Delay Buffer Read Style", "Stretch"}};
+    // An XY axis held at 0.5 moves the wet level by the slot's level.
+    const Settings slot = {{"Num Active XY Controllers", "1"},
+                           {"XY Controller 1 Hor", "0.5"},
+                           {"Num Active Slots", "1"},
+                           {"Slot 1 Source", "XY 1 Hor"},
+                           {"Slot 1 Target", "Wet Level"}};
     const Settings filter1 = {{"Filter 1 Enabled", "Enabled"}, {"Filter 1 Freq", "2000 Hz"}};
     const Settings filter2 = {{"Filter 2 Enabled", "Enabled"}, {"Filter 2 Freq", "2000 Hz"}};
     const Settings filters =
@@ -1293,6 +1299,8 @@ TEST(VarnelProcessor, NoControlClicksWhileAToneIsPlaying) {
         {{}, "Delay Buffer Read Style", "", "Stretch", false},
         {{}, "Dry Enabled", "", "Disabled", false},
         {{}, "Feedback Link", "", "Linked", false},
+        {stretch, "Delay Link", "", "Linked", false},
+        {slot, "Slot 1 Level", "0", "0.8", true},
     };
     const std::size_t at = test::framesOf(kSettleSeconds);
     const std::size_t window = test::framesOf(kHeardSeconds);
