@@ -43,7 +43,8 @@ inline std::vector<float> listeningSine(std::size_t frames, double frequency = k
     for (std::size_t t = 0; t < frames; ++t) {
         const double at = static_cast<double>(t);
         const double gain = at < fade ? 0.5 - 0.5 * std::cos(kPi * at / fade) : 1.0;
-        x[t] = peak * static_cast<float>(gain * std::sin(2.0 * kPi * frequency * at / static_cast<double>(rate)));
+        x[t] = peak *
+               static_cast<float>(gain * std::sin(2.0 * kPi * frequency * at / static_cast<double>(rate)));
     }
     return x;
 }
@@ -69,7 +70,8 @@ struct TempoChange {
 // The processor, activated and reset, as a host drives it.
 class ListeningProcessor {
 public:
-    explicit ListeningProcessor(float rate = kListeningRate) : rate_(rate), p_(std::make_unique<VarnelProcessor>()) {
+    explicit ListeningProcessor(float rate = kListeningRate)
+        : rate_(rate), p_(std::make_unique<VarnelProcessor>()) {
         p_->activate(rate);
         p_->reset();
     }
@@ -97,8 +99,8 @@ public:
     // right, feedback 0.35 on both; everything else at its default.
     void defaultSetting() {
         const std::pair<const char*, const char*> values[] = {
-            {"Delay 1 Time", "375 ms"},   {"Delay 1 Feedback", "0.35"}, {"Delay 1 Pan", "-1"},
-            {"Delay 2 Time", "500 ms"},   {"Delay 2 Feedback", "0.35"}, {"Delay 2 Pan", "1"}};
+            {"Delay 1 Time", "375 ms"}, {"Delay 1 Feedback", "0.35"}, {"Delay 1 Pan", "-1"},
+            {"Delay 2 Time", "500 ms"}, {"Delay 2 Feedback", "0.35"}, {"Delay 2 Pan", "1"}};
         for (const auto& [name, text] : values)
             set(name, text);
     }
@@ -149,7 +151,8 @@ public:
                 for (; nextEvent < events.size() && events[nextEvent].frame <= at; ++nextEvent)
                     p_->getParameter(events[nextEvent].index)->setValue(events[nextEvent].value, 0);
                 std::size_t until = end;
-                if (nextEvent < events.size() && events[nextEvent].frame < end) until = events[nextEvent].frame;
+                if (nextEvent < events.size() && events[nextEvent].frame < end)
+                    until = events[nextEvent].frame;
                 const float* in[2] = {inLeft.data() + at, inRight.data() + at};
                 float* out[2] = {left.data() + at, right.data() + at};
                 p_->process(in, 2, out, 2, static_cast<std::int32_t>(until - at), nullptr);
@@ -201,7 +204,8 @@ inline double maxLevelledSecondDifference(const std::vector<float>& x, std::size
         for (std::size_t u = t - period; u <= t + period; ++u)
             level = std::max(level, static_cast<double>(std::fabs(x[u])));
         if (level > 0.0)
-            m = std::max(m, std::fabs(static_cast<double>(x[t]) - 2.0 * x[t - 1] + x[t - 2]) / (k * k * level));
+            m = std::max(m,
+                         std::fabs(static_cast<double>(x[t]) - 2.0 * x[t - 1] + x[t - 2]) / (k * k * level));
     }
     return m;
 }
