@@ -194,12 +194,13 @@ TEST(DelayLine, TimeChangeGlidesWithoutOvershoot) {
 
 // A time that jumps (one value taken at once: constant blocks) glides from
 // the delay the line reads, in every style that follows the time, whether
-// the line is new, reset or prepared again: the first time after that is
-// taken at once, and the next jump bends the read point smoothly (Tape and
-// Allpass) or moves it in fades (Stretch), never in one step.
+// the line is new, reset, prepared again or has its smoothing switched on
+// after reading without it: the first time after that is taken at once, and
+// the next jump bends the read point smoothly (Tape and Allpass) or moves it
+// in fades (Stretch), never in one step.
 TEST(DelayLine, AJumpOfTheTimeGlidesOnceTheFirstTimeIsTakenAtOnce) {
-    enum class Start { kNew, kReset, kPrepared };
-    for (Start start : {Start::kNew, Start::kReset, Start::kPrepared}) {
+    enum class Start { kNew, kReset, kPrepared, kSmoothingOn };
+    for (Start start : {Start::kNew, Start::kReset, Start::kPrepared, Start::kSmoothingOn}) {
         for (int type : {DelayLine::kTape, DelayLine::kStretch, DelayLine::kAllpass}) {
             SCOPED_TRACE(::testing::Message()
                          << "start " << static_cast<int>(start) << ", read type " << type);
@@ -214,15 +215,18 @@ TEST(DelayLine, AJumpOfTheTimeGlidesOnceTheFirstTimeIsTakenAtOnce) {
             line.readType.setValue(static_cast<DelayLine::ReadType>(type));
             auto jump = [&](float samples) { line.timeInput.getParameter().setValue(samples, 0.0f); };
             std::vector<float> out;
+            if (start == Start::kSmoothingOn) line.timeSmoothing.setValue(false);
             if (start != Start::kNew) {
                 jump(3000.0f);
                 run(e, line, 20000, out);
-                jump(700.0f); // still gliding at the restart
+                jump(700.0f); // still gliding at the restart (with smoothing)
                 run(e, line, 2000, out);
                 if (start == Start::kReset)
                     e.reset(Environment::kResetActive);
-                else
+                else if (start == Start::kPrepared)
                     line.setMaximumDelay(4000.0f);
+                else
+                    line.timeSmoothing.setValue(true);
             }
             jump(1000.0f);
             const auto t0 = static_cast<std::int64_t>(out.size());
@@ -233,9 +237,11 @@ TEST(DelayLine, AJumpOfTheTimeGlidesOnceTheFirstTimeIsTakenAtOnce) {
             auto effective = [&](std::int64_t t) {
                 return static_cast<double>(t + 1) - static_cast<double>(out[static_cast<std::size_t>(t)]);
             };
-            for (std::int64_t t = t0; t < t0 + 1000; ++t)
+            // An emptied ring reads nothing before its first written sample.
+            const std::int64_t read = start == Start::kSmoothingOn ? t0 : t0 + 1000;
+            for (std::int64_t t = t0; t < read; ++t)
                 ASSERT_EQ(out[static_cast<std::size_t>(t)], 0.0f) << t - t0;
-            for (std::int64_t t = t0 + 1000; t < change; ++t)
+            for (std::int64_t t = read; t < change; ++t)
                 ASSERT_EQ(effective(t), 1000.0) << t - t0;
             std::int64_t settled = -1;
             for (std::int64_t t = change; t < static_cast<std::int64_t>(out.size()); ++t) {

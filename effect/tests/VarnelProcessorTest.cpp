@@ -1315,3 +1315,148 @@ TEST(VarnelProcessor, NoControlClicksWhileAToneIsPlaying) {
         }
     }
 }
+
+namespace {
+// A change of delay 1's time, heard in either read style.
+enum class TimeChange { kStep, kDrag, kSync, kTempo };
+
+struct TimeRow {
+    const char* style;
+    TimeChange change;
+    const char* name;
+};
+
+// The upward zero crossings of x in [from, to).
+std::vector<std::size_t> upwardCrossings(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    std::vector<std::size_t> crossings;
+    for (std::size_t t = std::max<std::size_t>(from, 1); t < to && t < x.size(); ++t)
+        if (x[t - 1] < 0.0f && x[t] >= 0.0f) crossings.push_back(t);
+    return crossings;
+}
+
+// The largest sample step of a sine's echo in [from, to) over the steady
+// echo's largest step times the echo's momentary pitch ratio (the steady
+// period over the period it lies in, or a neighbouring one when that is
+// shorter): at most 1 where the echo is the steady one read faster or slower.
+double stepOverPitch(const std::vector<float>& echo, std::size_t from, std::size_t to, double steadyStep) {
+    const std::vector<std::size_t> c = upwardCrossings(echo, from, to);
+    const double steadyPeriod = static_cast<double>(test::kListeningRate) / test::kListeningFrequency;
+    double worst = 0.0;
+    for (std::size_t k = 0; k + 1 < c.size(); ++k) {
+        double shortest = static_cast<double>(c[k + 1] - c[k]);
+        if (k > 0) shortest = std::min(shortest, static_cast<double>(c[k] - c[k - 1]));
+        if (k + 2 < c.size()) shortest = std::min(shortest, static_cast<double>(c[k + 2] - c[k + 1]));
+        const double ratio = std::max(steadyPeriod / shortest, 1.0);
+        worst = std::max(worst, test::maxStep(echo, c[k], c[k + 1]) / (steadyStep * ratio));
+    }
+    return worst;
+}
+
+// The largest distance of the frequency of any 20 ms window in [from, to)
+// from the sine's, relative to it.
+double widestPitchDeviation(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    const std::size_t window = test::framesOf(0.02);
+    double widest = 0.0;
+    for (std::size_t t = from; t + window <= to; t += window)
+        widest = std::max(widest,
+                          std::fabs(test::frequencyIn(x, t, t + window) / test::kListeningFrequency - 1.0));
+    return widest;
+}
+} // namespace
+
+// A change of the delay time glides, as a musician hears it: a steady
+// 441.3 Hz sine into both inputs of "Default Setting" at 48 kHz in host
+// blocks of 256, delay 1's time changed at 3 s from 375 to 260 ms by one
+// value event (a step) and by a knob drag of 24 events over 0.1 s, by its
+// sync from "Free" to "Quarter Note" (125 ms at 120 beats per minute), and,
+// synced, by the host's tempo (120 to 100: 125 to 150 ms), in both read
+// styles.
+//
+// The outputs: no click. The comb of dry sound and echoes passes the sine
+// at a level that moves with the delay (from 0.13 to over 0.5 on the left),
+// so the largest |second difference| is taken against the level of the
+// sound around it (1 for a sine of any level), after the change over before
+// it: at most 2 for both outputs in Stretch and for the right one (which
+// the change leaves alone) in Tape. A Tape glide raises the pitch of the left
+// echo, and its second difference with it, by design; it is held by the step
+// bound below instead.
+//
+// The echo itself (dry off, no feedback, so the left output is delay 1's
+// read of the sine): in Tape no sample step exceeds the steady echo's
+// largest times the momentary pitch ratio, the pitch moves away from the
+// sine's by more than 10 % during the glide and is back within 1 Hz 0.5 s
+// after the last event. In Stretch the 85 ms fades carry the read point at
+// the sine's pitch: no step larger than the steady echo's, every 20 ms
+// window within a semitone of the sine (the fades mix two taps of one
+// frequency whose phases differ, so the phase of the mix moves during a
+// fade by up to half a cycle), and within 1 Hz 0.5 s after the last event.
+TEST(VarnelProcessor, DelayTimeChangesGlideInTapeAndFadeInStretch) {
+    const TimeRow rows[] = {
+        {"Tape", TimeChange::kStep, "a step"},    {"Tape", TimeChange::kDrag, "a drag"},
+        {"Tape", TimeChange::kSync, "sync"},      {"Tape", TimeChange::kTempo, "a tempo change"},
+        {"Stretch", TimeChange::kStep, "a step"}, {"Stretch", TimeChange::kDrag, "a drag"},
+        {"Stretch", TimeChange::kSync, "sync"},   {"Stretch", TimeChange::kTempo, "a tempo change"},
+    };
+    // A semitone: 2^(1/12) - 1.
+    constexpr double kSemitone = 0.0594630943592953;
+    // The glide moves the pitch by more than this.
+    constexpr double kBend = 0.1;
+    constexpr double kSettledHz = 1.0;
+    const std::size_t at = test::framesOf(3.0);
+    const std::size_t second = test::framesOf(1.0);
+    const std::size_t frames = test::framesOf(5.5);
+    const std::vector<float> sine = test::listeningSine(frames);
+    for (const TimeRow& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.style << ", " << row.name);
+        const bool tape = std::string(row.style) == "Tape";
+        // Renders the change from "Default Setting" with more settings; the
+        // last event's frame.
+        auto render = [&](test::ListeningProcessor& v, const Settings& more) {
+            v.defaultSetting();
+            v.set("Delay Buffer Read Style", row.style);
+            for (const auto& [name, text] : more)
+                v.set(name, text);
+            std::vector<test::ValueEvent> events;
+            std::vector<test::TempoChange> tempos;
+            switch (row.change) {
+            case TimeChange::kStep:
+                events = v.step(at, "Delay 1 Time", "260 ms");
+                break;
+            case TimeChange::kDrag:
+                events = v.drag(at, "Delay 1 Time", "375 ms", "260 ms");
+                break;
+            case TimeChange::kSync:
+                events = v.step(at, "Delay 1 Sync", "Quarter Note");
+                break;
+            case TimeChange::kTempo:
+                v.set("Delay 1 Sync", "Quarter Note");
+                tempos = {{at, 100.0f}};
+                break;
+            }
+            v.render(sine, sine, events, tempos);
+            return events.empty() ? at : events.back().frame;
+        };
+
+        test::ListeningProcessor full;
+        render(full, {});
+        if (!tape) {
+            EXPECT_LE(test::levelledClickRatio(full.left, at, second), 2.0);
+        }
+        EXPECT_LE(test::levelledClickRatio(full.right, at, second), 2.0);
+
+        test::ListeningProcessor line;
+        const std::size_t last = render(line, {{"Dry Enabled", "Disabled"}, {"Delay 1 Feedback", "0"}});
+        const std::vector<float>& echo = line.left;
+        const double steadyStep = test::maxStep(echo, at - second, at);
+        EXPECT_LE(stepOverPitch(echo, at, at + second, steadyStep), 1.05);
+        EXPECT_LE(test::maxStep(echo, at + 2 * second, frames), steadyStep * 1.01); // settled
+        const double bend = widestPitchDeviation(echo, at, at + second / 2);
+        if (tape) {
+            EXPECT_GT(bend, kBend);
+        } else {
+            EXPECT_LT(widestPitchDeviation(echo, at, frames), kSemitone);
+        }
+        const std::size_t settled = last + second / 2;
+        EXPECT_LT(widestPitchDeviation(echo, settled, frames), kSettledHz / test::kListeningFrequency);
+    }
+}
