@@ -1254,9 +1254,9 @@ TEST(VarnelProcessor, NoControlClicksWhileAToneIsPlaying) {
     // would count (a tone an octave up has four times its second
     // difference); the glides of Tape have tests of their own.
     const Settings stretch = {{"Delay Buffer Read Style", "Stretch"}};
-    // An XY axis held at 0.5 moves the wet level by the slot's level.
+    // An XY axis held at -0.5 lowers the wet level (0 dB, its top) by half the slot's level.
     const Settings slot = {{"Num Active XY Controllers", "1"},
-                           {"XY Controller 1 Hor", "0.5"},
+                           {"XY Controller 1 Hor", "-0.5"},
                            {"Num Active Slots", "1"},
                            {"Slot 1 Source", "XY 1 Hor"},
                            {"Slot 1 Target", "Wet Level"}};
