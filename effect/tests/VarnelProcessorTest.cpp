@@ -1252,7 +1252,8 @@ std::vector<std::vector<float>> listen(const ListeningCase& c, bool drag) {
 TEST(VarnelProcessor, NoControlClicksWhileAToneIsPlaying) {
     // A time change in Tape bends the pitch by design, which this measure
     // would count (a tone an octave up has four times its second
-    // difference); the glides of Tape have tests of their own.
+    // difference); the glides of Tape have tests of their own. The offset
+    // scales a synced time only.
     const Settings stretch = {{"Delay Buffer Read Style", "Stretch"}};
     // An XY axis held at -0.5 lowers the wet level (0 dB, its top) by half the slot's level.
     const Settings slot = {{"Num Active XY Controllers", "1"},
@@ -1280,8 +1281,8 @@ TEST(VarnelProcessor, NoControlClicksWhileAToneIsPlaying) {
         {stretch, "Delay 2 Time", "500 ms", "700 ms", true},
         {stretch, "Delay 1 Sync", "", "Quarter Note", false},
         {stretch, "Delay 2 Sync", "", "Half Note", false},
-        {{}, "Delay 1 Offset", "0", "0.5", true},
-        {{{"Delay Link", "Linked"}}, "Delay 1 Offset", "0", "-0.5", true},
+        {stretch + Settings{{"Delay 1 Sync", "Quarter Note"}}, "Delay 1 Offset", "1", "1.5", true},
+        {stretch + Settings{{"Delay 2 Sync", "Half Note"}}, "Delay 2 Offset", "1", "0.75", true},
         {filter1, "Filter 1 Peak", "0", "0.8", true},
         {filter1, "Filter 1 Freq", "2000 Hz", "500 Hz", true},
         {filter1, "Filter 1 Pan", "0", "2", true},
