@@ -20,6 +20,21 @@ Stereo::Stereo(int frames, Mixture mixture, float scale, int outputsPerFrame)
     }
 }
 
+std::string takeOption(int& argc, char** argv, const std::string& name) {
+    const std::string prefix = "--" + name + "=";
+    std::string value;
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (i > 0 && argument.rfind(prefix, 0) == 0)
+            value = argument.substr(prefix.size());
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return value;
+}
+
 void setFrameCounter(benchmark::State& state, int frames) {
     state.counters["ns_per_frame"] =
         benchmark::Counter(static_cast<double>(frames),

@@ -40,6 +40,10 @@ inline void useTemporaryFolders(const char* name) {
     (void)done;
 }
 
+// Takes --NAME=VALUE out of the arguments (before Google Benchmark sees
+// them); empty when absent.
+std::string takeOption(int& argc, char** argv, const std::string& name);
+
 // Host blocks every program measures, in frames.
 inline const std::vector<std::int64_t> kHostBlocks = {128, 512};
 // The small blocks of a host run live (16 to 64 frames) beside them, for the

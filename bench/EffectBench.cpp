@@ -1,8 +1,10 @@
 // The whole effect processor at 48 kHz stereo, on host blocks of 16, 32, 64,
 // 128 and 512 frames, beside a plain copy of the same audio (the summary
 // splits each case's time per call into a fixed part and a part per frame):
-//   - "Default Setting" (two lines with feedback, filters off), alone and with
-//     every modulation source (the worst case's sources and slots below);
+//   - "Default Setting" (two lines with feedback, filters off), alone, with
+//     an open editor's display sampling (a snapshot every 1/30 s, written
+//     outside the timed part) and with every modulation source (the worst
+//     case's sources and slots below);
 //   - both filters enabled (low-pass and high-pass), "Zentor Prime" and
 //     "Clean" at each slope, in series, and Prime at 24 dB/oct in parallel;
 //   - Prime at 24 dB/oct fed subnormal input;
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +51,12 @@ struct EffectCase {
     std::string name;
     std::string source;
     float inputScale = 1.0f; // subnormal input: 1e-39
+    bool displaySampling = false;
 };
+
+// An open editor asks for the display snapshot at its frame rate; the
+// snapshot itself is written outside the timed part.
+constexpr int kDisplayPeriodFrames = static_cast<int>(kRate / 30.0f);
 
 const std::string kDefaultSetting = "Delay 1 Time = 375 ms\n"
                                     "Delay 1 Feedback = 0.35\n"
@@ -149,14 +157,31 @@ void processCase(benchmark::State& state, const EffectCase& c) {
     const float* inputs[2] = {audio.left.data(), audio.right.data()};
     float* outputs[2] = {audio.outLeft.data(), audio.outRight.data()};
     int32_t status = 0;
-    for (int done = 0; done < 2 * static_cast<int>(kRate); done += frames)
+    std::ostringstream snapshot;
+    int sinceSnapshot = 0;
+    auto sampleDisplay = [&] {
+        if (!c.displaySampling || (sinceSnapshot += frames) < kDisplayPeriodFrames) return false;
+        sinceSnapshot = 0;
+        snapshot.seekp(0);
+        return processor->writeProcessorState(snapshot);
+    };
+    for (int done = 0; done < 2 * static_cast<int>(kRate); done += frames) {
         processor->process(inputs, 2, outputs, 2, frames, &status);
+        sampleDisplay();
+    }
     constexpr unsigned kFlushBits = 0x8040; // FTZ and DAZ
     flushedEverywhere = flushedEverywhere && (_mm_getcsr() & kFlushBits) == kFlushBits;
     timedAnything = true;
     for (auto _ : state) {
         processor->process(inputs, 2, outputs, 2, frames, &status);
         bench::keepOutput(audio);
+        if (c.displaySampling && sinceSnapshot + frames >= kDisplayPeriodFrames) {
+            state.PauseTiming();
+            sampleDisplay();
+            state.ResumeTiming();
+        } else {
+            sinceSnapshot += frames;
+        }
     }
     bench::setFrameCounter(state, frames);
 }
@@ -169,27 +194,11 @@ std::string loadAverage() {
            std::to_string(std::thread::hardware_concurrency()) + " hardware threads";
 }
 
-// Takes --NAME=VALUE out of the arguments; empty when absent.
-std::string takeOption(int& argc, char** argv, const std::string& name) {
-    const std::string prefix = "--" + name + "=";
-    std::string value;
-    int kept = 0;
-    for (int i = 0; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (i > 0 && argument.rfind(prefix, 0) == 0)
-            value = argument.substr(prefix.size());
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return value;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string only = takeOption(argc, argv, "case");
-    const std::string path = takeOption(argc, argv, "path");
+    const std::string only = bench::takeOption(argc, argv, "case");
+    const std::string path = bench::takeOption(argc, argv, "path");
     if (path == "sse2" || path == "avx2") {
         const simd::Path wanted = path == "avx2" ? simd::Path::kAvx2 : simd::Path::kSse2;
         if (!simd::forcePath(wanted)) {
@@ -202,6 +211,7 @@ int main(int argc, char** argv) {
     }
     static const std::vector<EffectCase> all = [] {
         std::vector<EffectCase> list = {{"Default Setting", kDefaultSetting},
+                                        {"Default Setting, display sampling", kDefaultSetting, 1.0f, true},
                                         {"every modulation source", kDefaultSetting + everySource()}};
         for (const char* slope : {"12", "24", "48"})
             list.push_back({std::string("Zentor Prime ") + slope + " dB/oct",

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -291,7 +292,8 @@ ClapPluginAdapter::ClapPluginAdapter(const clap_host_t* host, const clap_plugin_
     };
     plugin_.destroy = [](const clap_plugin_t* plugin) {
         try {
-            // Reported off the main thread or while active, yet carried out.
+            // Reported off the main thread or while active, yet carried out:
+            // the instance stops and deactivates itself first.
             if (const ClapPluginAdapter* adapter = ClapPluginAdapter::from(plugin))
                 adapter->calledOn(ClapThread::kMain, ClapState::kInactive, "destroy");
             delete instanceOf(plugin);
@@ -303,7 +305,7 @@ ClapPluginAdapter::ClapPluginAdapter(const clap_host_t* host, const clap_plugin_
                        [&](ClapPluginAdapter& a) { return a.activate(rate, minFrames, maxFrames); });
     };
     plugin_.deactivate = [](const clap_plugin_t* plugin) {
-        guarded(plugin, ClapThread::kMain, ClapState::kActive, "deactivate", 0, [](ClapPluginAdapter& a) {
+        guarded(plugin, ClapThread::kMain, ClapState::kActiveIdle, "deactivate", 0, [](ClapPluginAdapter& a) {
             a.deactivate();
             return 0;
         });
@@ -344,6 +346,9 @@ ClapPluginAdapter::ClapPluginAdapter(const clap_host_t* host, const clap_plugin_
 }
 
 ClapPluginAdapter::~ClapPluginAdapter() {
+    // Destroyed while active (a host's slip): stopped and deactivated first,
+    // as the host should have done.
+    deactivate();
     setEditor(nullptr);
     if (binding_) binding_->getModel().setEventQueueWake(nullptr, nullptr);
     binding_.reset();
@@ -425,10 +430,9 @@ bool ClapPluginAdapter::activate(double sampleRate, uint32_t minFrames, uint32_t
 
 void ClapPluginAdapter::deactivate() {
     if (!activated_) return;
-    getProcessor().deactivate();
     // Processing ends with the activation, whether or not the host said so.
-    processing_ = false;
-    binding_->setProcessing(false);
+    if (processing_) stopProcessing();
+    getProcessor().deactivate();
     activated_ = false;
 }
 
@@ -624,24 +628,32 @@ void ClapPluginAdapter::applyHostValue(clap_id id, double value) {
 void ClapPluginAdapter::flush(const clap_input_events_t* in, const clap_output_events_t* out) {
     simd::ScopedControlWord controlWord;
     ClapOutputEventPool::DrainScope draining(outputEvents_);
-    chunkStart_ = 0;
-    eventIndex_ = 0;
-    processInputEvents(in, inputEventCount(in), 0, true);
+    EventWalk walk;
+    processInputEvents(walk, in, inputEventCount(in), 0, WalkMode::kFlush);
     outputEvents_.drain(out);
 }
 
 // --- Audio
 
-void ClapPluginAdapter::queueMidi(uint8_t status, uint8_t data1, uint8_t data2, int32_t offset) {
-    if (queuedMidi_ >= kMaxQueuedMidi) return;
-    ++queuedMidi_;
+bool ClapPluginAdapter::queueMidi(uint8_t status, uint8_t data1, uint8_t data2, int32_t offset, int32_t port,
+                                  int32_t noteId) {
+    if (queuedMidi_.load(std::memory_order_relaxed) >= kMaxQueuedMidi) return false;
+    queuedMidi_.fetch_add(1, std::memory_order_relaxed);
     const MidiEvent event = MidiEvent::make(status, data1 & 0x7F, data2 & 0x7F, std::max(offset, 0));
+    const uint8_t kind = status & 0xF0;
+    if (kind == kMidiNoteOn || kind == kMidiNoteOff) {
+        HeldNote& note = heldNotes_[status & kMidiChannelBits][data1 & 0x7F];
+        note.held = kind == kMidiNoteOn && (data2 & 0x7F) != 0;
+        note.port = note.held ? port : -1;
+        note.noteId = note.held ? noteId : -1;
+    }
     GenericPluginProcessor& processor = getProcessor();
     bool blocked = false;
     if (const AbstractPluginParameter* state = processor.getMidiStateParameter())
         blocked = std::round(state->getValue()) != 0.0f;
     if (!blocked) processor.getMidiQueue().push(event);
     if (EventQueue* editor = processor.getEditorMidiQueue()) editor->push(event);
+    return true;
 }
 
 uint32_t ClapPluginAdapter::inputEventCount(const clap_input_events_t* in) {
@@ -649,33 +661,88 @@ uint32_t ClapPluginAdapter::inputEventCount(const clap_input_events_t* in) {
     return in->size(in);
 }
 
-uint32_t ClapPluginAdapter::processInputEvents(const clap_input_events_t* in, uint32_t count,
-                                               uint32_t blockEnd, bool untilEnd) {
-    for (; eventIndex_ < count; ++eventIndex_) {
-        const clap_event_header_t* header = in->get(in, eventIndex_);
+namespace {
+
+constexpr int32_t kWildcard = -1;
+// Port indices are 16-bit: 0 up to the largest int16_t.
+constexpr int32_t kPortLimit = std::numeric_limits<int16_t>::max() + 1;
+// Note ids: 0 up to the largest int32_t.
+constexpr int64_t kNoteIdLimit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+
+// A note field that is given (0 up to `limit` - 1) or the wildcard.
+bool inRange(int64_t field, int64_t limit) {
+    return field >= 0 && field < limit;
+}
+bool givenOrWildcard(int64_t field, int64_t limit) {
+    return field == kWildcard || inRange(field, limit);
+}
+
+} // namespace
+
+bool ClapPluginAdapter::takeNote(const clap_event_header_t& header, const clap_event_note_t& note,
+                                 int32_t offset) {
+    constexpr auto kChannels = static_cast<int32_t>(kMidiChannels);
+    constexpr auto kKeys = static_cast<int32_t>(kMidiKeys);
+    const bool exact =
+        inRange(note.port_index, kPortLimit) && inRange(note.channel, kChannels) && inRange(note.key, kKeys);
+    if (header.type == CLAP_EVENT_NOTE_ON) {
+        // A note-on names its note: a wildcard or a field out of range skips it.
+        if (!exact || !givenOrWildcard(note.note_id, kNoteIdLimit)) return true;
+        return queueMidi(static_cast<uint8_t>(kMidiNoteOn | note.channel), static_cast<uint8_t>(note.key),
+                         velocityByte(note.velocity, 1.0), offset, note.port_index, note.note_id);
+    }
+    const bool choke = header.type == CLAP_EVENT_NOTE_CHOKE;
+    const uint8_t velocity = choke ? 0 : velocityByte(note.velocity, 0.0);
+    // A note-off that names its key ends it as MIDI does, held or not.
+    if (exact && !choke)
+        return queueMidi(static_cast<uint8_t>(kMidiNoteOff | note.channel), static_cast<uint8_t>(note.key),
+                         velocity, offset);
+    if (!givenOrWildcard(note.port_index, kPortLimit) || !givenOrWildcard(note.channel, kChannels) ||
+        !givenOrWildcard(note.key, kKeys) || !givenOrWildcard(note.note_id, kNoteIdLimit))
+        return true;
+    // Every held note the event matches ends; each is let go as it is
+    // queued, so a walk cut by a full queue takes the rest later.
+    const int32_t firstChannel = note.channel == kWildcard ? 0 : note.channel;
+    const int32_t lastChannel = note.channel == kWildcard ? kChannels - 1 : note.channel;
+    const int32_t firstKey = note.key == kWildcard ? 0 : note.key;
+    const int32_t lastKey = note.key == kWildcard ? kKeys - 1 : note.key;
+    for (int32_t channel = firstChannel; channel <= lastChannel; ++channel)
+        for (int32_t key = firstKey; key <= lastKey; ++key) {
+            const HeldNote& held = heldNotes_[channel][key];
+            if (!held.held || (note.port_index != kWildcard && held.port != note.port_index) ||
+                (note.note_id != kWildcard && held.noteId != note.note_id))
+                continue;
+            if (!queueMidi(static_cast<uint8_t>(kMidiNoteOff | channel), static_cast<uint8_t>(key), velocity,
+                           offset))
+                return false;
+        }
+    return true;
+}
+
+uint32_t ClapPluginAdapter::processInputEvents(EventWalk& walk, const clap_input_events_t* in, uint32_t count,
+                                               uint32_t blockEnd, WalkMode mode) {
+    walk.midiFull = false;
+    for (; walk.index < count; ++walk.index) {
+        const clap_event_header_t* header = in->get(in, walk.index);
         if (header == nullptr || header->size < sizeof(clap_event_header_t)) continue;
         if (header->space_id != CLAP_CORE_EVENT_SPACE_ID) continue;
-        const auto offset = static_cast<int32_t>(int64_t(header->time) - int64_t(chunkStart_));
+        const auto offset = static_cast<int32_t>(int64_t(header->time) - int64_t(walk.chunkStart));
+        bool taken = true;
         switch (header->type) {
         case CLAP_EVENT_MIDI:
             if (const auto* midi = eventAs<clap_event_midi_t>(header))
-                queueMidi(midi->data[0], midi->data[1], midi->data[2], offset);
+                taken = queueMidi(midi->data[0], midi->data[1], midi->data[2], offset, midi->port_index);
             break;
         case CLAP_EVENT_NOTE_ON:
         case CLAP_EVENT_NOTE_OFF:
-            if (const auto* note = eventAs<clap_event_note_t>(header)) {
-                if (note->key < 0 || note->key > 127) break;
-                const bool on = header->type == CLAP_EVENT_NOTE_ON;
-                const auto status = static_cast<uint8_t>((on ? kMidiNoteOn : kMidiNoteOff) |
-                                                         (note->channel & kMidiChannelBits));
-                queueMidi(status, static_cast<uint8_t>(note->key),
-                          velocityByte(note->velocity, on ? 1.0 : 0.0), offset);
-            }
+        case CLAP_EVENT_NOTE_CHOKE:
+            if (const auto* note = eventAs<clap_event_note_t>(header))
+                taken = takeNote(*header, *note, offset);
             break;
         case CLAP_EVENT_PARAM_VALUE:
             if (const auto* value = eventAs<clap_event_param_value_t>(header)) {
-                if (!untilEnd && header->time != chunkStart_) {
-                    if (header->time > chunkStart_) return std::min(header->time, blockEnd);
+                if (mode == WalkMode::kChunk && header->time != walk.chunkStart) {
+                    if (header->time > walk.chunkStart) return std::min(header->time, blockEnd);
                     break; // earlier than the chunk: skipped
                 }
                 applyHostValue(value->param_id, value->value);
@@ -683,6 +750,12 @@ uint32_t ClapPluginAdapter::processInputEvents(const clap_input_events_t* in, ui
             break;
         default:
             break;
+        }
+        // A full queue cuts the block at this event (the flush, which runs no
+        // audio, drops the rest); the processor takes what waits first.
+        if (!taken && mode != WalkMode::kFlush) {
+            walk.midiFull = true;
+            return std::clamp(header->time, walk.chunkStart, std::max(blockEnd, walk.chunkStart));
         }
     }
     return blockEnd;
@@ -692,18 +765,23 @@ clap_process_status ClapPluginAdapter::process(const clap_process_t* process) {
     if (process == nullptr || !activated_) return CLAP_PROCESS_ERROR;
     simd::ScopedControlWord controlWord;
     ClapOutputEventPool::DrainScope draining(outputEvents_);
-    chunkStart_ = 0;
-    eventIndex_ = 0;
+    // A block while not processing starts processing, as start_processing
+    // would have.
+    if (!processing_) startProcessing();
+    EventWalk walk;
     const uint32_t eventCount = inputEventCount(process->in_events);
     if (process->frames_count > 0) {
         const HostBuffers buffers = gatherBuffers(*process);
         applyTransport(process->transport);
-        renderChunks(*process, buffers, eventCount);
+        renderChunks(*process, buffers, eventCount, walk);
     }
     // Values timed at or after the block's end (every event of an empty
-    // block) take effect from the next block.
-    if (eventIndex_ < eventCount)
-        processInputEvents(process->in_events, eventCount, process->frames_count, true);
+    // block) take effect from the next block; MIDI beyond the queue's room
+    // goes to the processor in runs of no frames.
+    while (walk.index < eventCount) {
+        processInputEvents(walk, process->in_events, eventCount, process->frames_count, WalkMode::kLate);
+        if (walk.midiFull) runProcessor(nullptr, 0, nullptr, 0, true);
+    }
     outputEvents_.drain(process->out_events);
     return CLAP_PROCESS_CONTINUE;
 }
@@ -781,47 +859,55 @@ inline void ClapPluginAdapter::applyTransport(const clap_event_transport_t* tran
     getProcessor().setTransport(tempo, position, 0, playing);
 }
 
+int32_t ClapPluginAdapter::runProcessor(const float* const* inputs, uint32_t inputCount,
+                                        float* const* outputs, uint32_t frames, bool inputsSilent) {
+    // The processor runs inside this call's control-word scope.
+    int32_t status = (inputsSilent ? GenericPluginProcessor::kStatusInputQuiet : 0) |
+                     GenericPluginProcessor::kStatusControlWordSet;
+    getProcessor().process(inputs, static_cast<int32_t>(inputCount), outputs,
+                           outputs != nullptr ? static_cast<int32_t>(outputChannels_) : 0,
+                           static_cast<int32_t>(frames), &status);
+    queuedMidi_.store(0, std::memory_order_relaxed);
+    return status;
+}
+
 void ClapPluginAdapter::renderChunks(const clap_process_t& process, const HostBuffers& buffers,
-                                     uint32_t eventCount) {
-    GenericPluginProcessor& processor = getProcessor();
+                                     uint32_t eventCount, EventWalk& walk) {
     const uint32_t frames = process.frames_count;
-    // The walk: chunks end at parameter values later in the block, and at
-    // the largest block the buffers were sized for.
+    // The walk: chunks end at parameter values later in the block, where the
+    // MIDI queue is full, and at the largest block the buffers were sized for.
     bool outputSilent = true;
-    while (chunkStart_ < frames) {
-        uint32_t end = eventIndex_ < eventCount
-                           ? processInputEvents(process.in_events, eventCount, frames, false)
+    while (walk.chunkStart < frames) {
+        uint32_t end = walk.index < eventCount
+                           ? processInputEvents(walk, process.in_events, eventCount, frames, WalkMode::kChunk)
                            : frames;
-        end = std::min({end, frames, chunkStart_ + maxFrames_});
-        if (end <= chunkStart_) end = std::min(frames, chunkStart_ + maxFrames_);
+        const uint32_t chunkStart = walk.chunkStart;
+        end = std::min({end, frames, chunkStart + maxFrames_});
+        // A full queue at the chunk's start gives a run of no frames.
+        if (end <= chunkStart && !walk.midiFull) end = std::min(frames, chunkStart + maxFrames_);
         // The first chunk starts where the host's buffers do; a later one
         // moves every pointer but the zero buffer and scratch to its start.
         const float* const* chunkInputs = buffers.inputs;
         float* const* chunkOutputs = buffers.outputs;
         const float* movedInputs[kMaxInputChannels];
         float* movedOutputs[kMaxOutputChannels];
-        if (chunkStart_ > 0) {
+        if (chunkStart > 0) {
             for (uint32_t c = 0; c < buffers.inputCount; ++c)
                 movedInputs[c] = buffers.inputs[c] == zeroBuffer_.data() ? buffers.inputs[c]
-                                                                         : buffers.inputs[c] + chunkStart_;
+                                                                         : buffers.inputs[c] + chunkStart;
             for (uint32_t c = 0; c < outputChannels_; ++c) {
                 float* const output = buffers.outputs[c];
                 const bool intoScratch =
                     output >= scratch_.data() && output < scratch_.data() + scratch_.size();
-                movedOutputs[c] = intoScratch ? output : output + chunkStart_;
+                movedOutputs[c] = intoScratch ? output : output + chunkStart;
             }
             chunkInputs = movedInputs;
             chunkOutputs = movedOutputs;
         }
-        // The processor runs inside this call's control-word scope.
-        int32_t status = (buffers.inputsSilent ? GenericPluginProcessor::kStatusInputQuiet : 0) |
-                         GenericPluginProcessor::kStatusControlWordSet;
-        processor.process(chunkInputs, static_cast<int32_t>(buffers.inputCount), chunkOutputs,
-                          static_cast<int32_t>(outputChannels_), static_cast<int32_t>(end - chunkStart_),
-                          &status);
+        const int32_t status = runProcessor(chunkInputs, buffers.inputCount, chunkOutputs, end - chunkStart,
+                                            buffers.inputsSilent);
         outputSilent = outputSilent && (status & GenericPluginProcessor::kStatusOutputSilent) != 0;
-        queuedMidi_ = 0;
-        chunkStart_ = end;
+        walk.chunkStart = end;
     }
     clap_audio_buffer_t* mainOut = buffers.mainOut;
     if (mainOut != nullptr && mainOut->channel_count == outputChannels_)
@@ -859,8 +945,17 @@ bool ClapPluginAdapter::loadState(const clap_istream_t* stream) {
     }
     std::stringstream bytes(data, std::ios::in | std::ios::binary);
     GenericPlugin& model = getModel();
-    // A failed load keeps what it read.
-    const bool ok = model.readParameterState(bytes) && model.readHostState(bytes);
+    // Read and checked whole before any of it is applied: a refused state
+    // leaves the instance as it was.
+    std::vector<float> values;
+    GenericPlugin::HostStateChunk chunk;
+    if (!GenericPluginBase::readParameterValues(bytes, values) || !model.readHostStateChunk(bytes, chunk))
+        return false;
+    // A chunk of version 3 or later has always been saved with its settings
+    // block: one that ends where the block begins (or inside its tag) is cut.
+    if (chunk.version >= 3 && !chunk.settings.present) return false;
+    model.applyParameterValues(values);
+    model.applyHostState(chunk);
     {
         ScopedLock hold(binding_->getLock());
         binding_->syncParameters(GenericPlugin::kResyncAll);
@@ -869,5 +964,5 @@ bool ClapPluginAdapter::loadState(const clap_istream_t* stream) {
     // them all again, so its sliders, lanes and undo agree with the plug-in.
     if (hostParams_ != nullptr && hostParams_->rescan != nullptr)
         hostParams_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
-    return ok;
+    return true;
 }

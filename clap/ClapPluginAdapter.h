@@ -53,13 +53,30 @@
 //  - any thread: get_extension, and gestures and values from the model
 //    (lock-free pushes).
 // Every entry point names the thread and the state it expects
-// (ClapThreadCheck.h): activate and destroy while not active, deactivate and
-// reset while active, start_processing while active and not processing,
+// (ClapThreadCheck.h): activate and destroy while not active, reset while
+// active, deactivate and start_processing while active and not processing,
 // process and stop_processing while processing, audio-ports-config select
 // while not active, the clap.gui calls with a gui created (create without).
-// Built with the checks, a call elsewhere or otherwise is refused and
-// reported once per entry point as the host's misbehaviour (destroy alone is
-// carried out after its report: refusing it would only leak the instance).
+// A call elsewhere or otherwise is reported once per entry point as the
+// host's misbehaviour and carried out where that is safe: off its thread as
+// on it; a block while not processing starts processing first (a reset, as
+// start_processing); deactivate while processing stops it first; destroy
+// while active deactivates first. Refused are a block, a reset or a start
+// while not active, a second activate, a port configuration chosen while
+// active and a gui call without a gui (or create with one).
+//
+// Notes: a note-on needs a port, channel 0..15 and key 0..127 (a wildcard
+// -1 in any of them, or a key out of range, skips it); the notes held are
+// kept per channel and key with the port and note id that started them (a
+// MIDI note-on holds one too). A note-off or choke with -1 in its port,
+// channel, key or note id ends every held note it matches; a note-off with
+// port, channel and key given ends that key as a MIDI note-off does, held or
+// not; a choke ends only held notes, at velocity 0. Every MIDI message is
+// delivered at its time: when the processor's queue holds kMaxQueuedMidi
+// events the block is cut there, as at a parameter value, and the processor
+// takes them before the walk goes on (a run of no frames when they share
+// the cut's frame); only the params flush, which runs no audio, drops what
+// passes the limit.
 //
 // Host input is checked: null pointers, ids at or beyond the parameter
 // count, events whose header is shorter than their record, keys outside
@@ -67,7 +84,10 @@
 // channels than declared (missing inputs read the zero buffer, missing
 // outputs write into scratch), values timed at or after the block's end
 // (applied after the last chunk), state streams that fail or run past
-// 16 MiB. Every C callback catches exceptions and reports failure.
+// 16 MiB. A state is read and checked whole before any of it is applied: a
+// refused load (a stream that fails, a cut or foreign block, a host-state
+// chunk of version 3 or later without the settings block it was always
+// saved with) changes nothing. Every C callback catches exceptions and reports failure.
 
 #include "clap/ClapAbi.h"
 #include "clap/ClapOutputEventPool.h"
@@ -96,8 +116,11 @@ public:
     static constexpr uint32_t kStateReadBytes = 2048;
     // MIDI events queued for the processor between two of its runs: well
     // below the queue's first pool (1024 nodes), so the audio thread never
-    // makes it grow; further events are dropped.
+    // makes it grow; a block is cut where the queue is full.
     static constexpr uint32_t kMaxQueuedMidi = 512;
+    // The notes a host can hold: MIDI 1.0's 16 channels of 128 keys.
+    static constexpr uint32_t kMidiChannels = 16;
+    static constexpr uint32_t kMidiKeys = 128;
 
     ClapPluginAdapter(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
                       const GenericPluginInfo& info);
@@ -128,12 +151,15 @@ public:
     ClapProcessorReports& getProcessorReports() { return processorReports_; }
     ClapOutputEventPool& getOutputEvents() { return outputEvents_; }
     bool isActivated() const { return activated_; }
-    // Whether an entry point was called on the thread and in the state it
-    // expects (ClapThreadCheck.h; always true when built without the checks).
-    // Inline, like the checks, so that an entry point's constants fold away.
+    // Whether an entry point's call goes on: reports a call off the thread or
+    // out of the state it expects, and is false only for a refused one
+    // (ClapThreadCheck.h; always true when built without the checks, where
+    // the operations below refuse what would break the instance). Inline,
+    // like the checks, so that an entry point's constants fold away.
     bool calledOn(ClapThread expected, ClapState required, const char* call) const {
         if (!ClapThreadCheck::kEnforced) return true;
-        if (!threadCheck_.onThread(expected, activated_, call)) return false;
+        // Off its thread, a call is reported and carried out.
+        threadCheck_.onThread(expected, activated_, call);
         if (required == ClapState::kAny) return true;
         ClapStateNow now{activated_, processing_, false};
         // The editor is the main thread's: asked only by the gui calls, which
@@ -189,12 +215,26 @@ private:
     // The number of events in the host's list (0 for a list without its
     // calls). The list stays as it is for the whole call it came with.
     static uint32_t inputEventCount(const clap_input_events_t* in);
-    // Walks the host's events (count of them) from the stored index; returns
-    // the frame at which the current chunk ends (at most blockEnd).
-    // untilEnd: apply every remaining event whatever its time (flush, and
-    // late values).
-    uint32_t processInputEvents(const clap_input_events_t* in, uint32_t count, uint32_t blockEnd,
-                                bool untilEnd);
+    // Where a walk over the host's events stands: the frame its chunk starts
+    // at, the next event, and whether it stopped at a full MIDI queue.
+    struct EventWalk {
+        uint32_t chunkStart = 0;
+        uint32_t index = 0;
+        bool midiFull = false;
+    };
+    enum class WalkMode {
+        kChunk, // stop at a parameter value after the chunk's start or at a full MIDI queue
+        kLate,  // apply every remaining event whatever its time; stop at a full MIDI queue
+        kFlush, // apply every event; MIDI beyond the queue's room is dropped
+    };
+    // Walks the host's events (count of them) from walk.index; returns the
+    // frame at which the current chunk ends (at most blockEnd; the chunk's
+    // start when the MIDI queue is full at an event of that frame).
+    uint32_t processInputEvents(EventWalk& walk, const clap_input_events_t* in, uint32_t count,
+                                uint32_t blockEnd, WalkMode mode);
+    // A note event; false when the MIDI queue filled before all it asks for
+    // was queued (what was queued stays done: the event can be taken again).
+    bool takeNote(const clap_event_header_t& header, const clap_event_note_t& note, int32_t offset);
     // The steps of process: the host's buffers as channel lists, the
     // transport, then the block in chunks cut at parameter values, with the
     // input events applied at their times.
@@ -210,8 +250,16 @@ private:
     };
     HostBuffers gatherBuffers(const clap_process_t& process);
     void applyTransport(const clap_event_transport_t* transport);
-    void renderChunks(const clap_process_t& process, const HostBuffers& buffers, uint32_t eventCount);
-    void queueMidi(uint8_t status, uint8_t data1, uint8_t data2, int32_t offset);
+    void renderChunks(const clap_process_t& process, const HostBuffers& buffers, uint32_t eventCount,
+                      EventWalk& walk);
+    // Runs the processor over `frames` (none: it only takes the MIDI that
+    // waits) and empties the count of queued MIDI; returns its status.
+    int32_t runProcessor(const float* const* inputs, uint32_t inputCount, float* const* outputs,
+                         uint32_t frames, bool inputsSilent);
+    // Queues a MIDI message (a note-on records the port and note id that hold
+    // it); false, nothing queued, when the queue is full.
+    bool queueMidi(uint8_t status, uint8_t data1, uint8_t data2, int32_t offset, int32_t port = -1,
+                   int32_t noteId = -1);
 
     clap_plugin_t plugin_;
     const clap_host_t* host_;
@@ -251,10 +299,15 @@ private:
     std::vector<float> scratch_;
     uint32_t maxFrames_ = 0;
 
-    // The event walk across the chunks of one block.
-    uint32_t chunkStart_ = 0;
-    uint32_t eventIndex_ = 0;
     // Events queued since the processor last ran (audio thread, or the main
     // thread's flush while inactive).
-    uint32_t queuedMidi_ = 0;
+    std::atomic<uint32_t> queuedMidi_{0};
+    // The notes held, by channel and key, with what started them (the audio
+    // thread's, or the flush's while inactive).
+    struct HeldNote {
+        bool held = false;
+        int32_t port = -1;
+        int32_t noteId = -1;
+    };
+    HeldNote heldNotes_[kMidiChannels][kMidiKeys] = {};
 };

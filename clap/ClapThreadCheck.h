@@ -8,15 +8,29 @@
 //
 // Where the checks are built in (the VARNEL_THREAD_CHECKS build option), a
 // call from another thread, or in another state, is the host's misbehaviour:
-// it is refused (the entry point answers as for a failure; destroy alone is
-// carried out) and reported through the host's log (clap.log, severity "host
+// it is reported through the host's log (clap.log, severity "host
 // misbehaving") with its reason, once per entry point and instance, so that
 // a host calling process from the wrong thread logs one line, not one a
-// block. The thread part needs the host's thread check: without it every
-// thread counts as the expected one. Without the host's log a call is
-// refused without a word. Built without the checks, every call is let
-// through to the instance, which still refuses what would break it (a
-// second activate, a block before activate).
+// block. Then the call is carried out wherever that is safe, because a real
+// host's slip must not cost the user audio:
+//  - a call on a thread the host's check calls wrong is carried out as if
+//    it came on the right one (hosts render offline on threads their own
+//    check disowns);
+//  - process while active but not processing starts processing first, as
+//    start_processing would; start_processing while processing starts it
+//    again; stop_processing while not processing has nothing to stop;
+//  - deactivate while processing stops processing first; destroy while
+//    active or processing stops and deactivates before the instance goes.
+// Refused (the entry point answers as for a failure) is only a call that
+// would break the instance or that CLAP gives no meaning: process, reset,
+// start_processing, stop_processing or deactivate while not active (no
+// buffers), activate or audio-ports-config select while active, a clap.gui
+// call with no gui created and clap.gui create with one created; the
+// instance refuses null pointers and bad arguments itself. The thread part
+// needs the host's thread check: without it every thread counts as the
+// expected one. Without the host's log nothing is said. Built without the
+// checks, nothing is reported; the instance still carries out and refuses
+// the same calls, as its own operations decide.
 //
 // Lifetime: bound to the host record in the instance's init (the first call
 // that may ask the host for extensions); the host outlives it.
@@ -44,14 +58,16 @@ enum class ClapThread {
 };
 
 // What an entry point asks of the instance's state besides its thread.
+// Refused when it breaks the part after "refused"; reported and carried
+// out when it breaks the rest.
 enum class ClapState {
     kAny,
-    kInactive,   // not activated: activate, destroy, audio-ports-config select
-    kActive,     // activated: deactivate, reset
-    kActiveIdle, // activated and not processing: start_processing
-    kProcessing, // activated and processing: process, stop_processing
-    kGui,        // a gui created: every clap.gui call but the api queries and create
-    kNoGui,      // no gui created: clap.gui create
+    kInactive,   // not activated (refused): activate, audio-ports-config select; destroy
+    kActive,     // activated (refused): reset
+    kActiveIdle, // activated (refused), not processing: start_processing, deactivate
+    kProcessing, // activated (refused), processing: process, stop_processing
+    kGui,        // a gui created (refused): every clap.gui call but the api queries and create
+    kNoGui,      // no gui created (refused): clap.gui create
 };
 
 // Where an instance stands when it is called.
@@ -82,7 +98,8 @@ public:
 
     // Whether the calling thread is `expected` (for kAudioWhileActive, as
     // `active` says), as far as the host tells: true when it offers no
-    // thread check. Elsewhere: "<call> called off the <thread> thread".
+    // thread check. Elsewhere it reports "<call> called off the <thread>
+    // thread"; the call is carried out all the same.
     // `call` names the entry point in the report and in the table of
     // reported ones, so it lives as long as the check (a string literal).
     // Both checks are inline: an entry point names its thread and state as
@@ -107,12 +124,13 @@ public:
         if (!on) report(call, offThread(expected));
         return on;
     }
-    // Whether the instance stands as `required`; else, for example,
-    // "<call> called while not processing".
+    // Whether a call may go on in state `now`: false when it is refused.
+    // A state other than `required` is reported, for example "<call> called
+    // while not processing", whether or not the call goes on.
     bool inState(ClapState required, const ClapStateNow& now, const char* call) const noexcept {
-        const char* reason = stateBroken(required, now);
-        if (reason != nullptr) report(call, reason);
-        return reason == nullptr;
+        const StateBreak broken = stateBroken(required, now);
+        if (broken.reason != nullptr) report(call, broken.reason);
+        return !broken.refused;
     }
 
 private:
@@ -132,26 +150,33 @@ private:
             return "called off the main and audio threads";
         }
     }
-    // The reason a call in state `now` breaks `required`, or null when it
-    // keeps it.
-    static const char* stateBroken(ClapState required, const ClapStateNow& now) noexcept {
+    // How a call in state `now` breaks `required`: its reason (null when it
+    // keeps it) and whether it is refused.
+    struct StateBreak {
+        const char* reason = nullptr;
+        bool refused = false;
+    };
+    static StateBreak stateBroken(ClapState required, const ClapStateNow& now) noexcept {
+        constexpr StateBreak kKept{};
+        constexpr StateBreak kActiveRefused{"called while active", true};
+        constexpr StateBreak kInactiveRefused{"called while not active", true};
         switch (required) {
         case ClapState::kInactive:
-            return now.active ? "called while active" : nullptr;
+            return now.active ? kActiveRefused : kKept;
         case ClapState::kActive:
-            return now.active ? nullptr : "called while not active";
+            return now.active ? kKept : kInactiveRefused;
         case ClapState::kActiveIdle:
-            if (!now.active) return "called while not active";
-            return now.processing ? "called while processing" : nullptr;
+            if (!now.active) return kInactiveRefused;
+            return now.processing ? StateBreak{"called while processing", false} : kKept;
         case ClapState::kProcessing:
-            if (!now.active) return "called while not active";
-            return now.processing ? nullptr : "called while not processing";
+            if (!now.active) return kInactiveRefused;
+            return now.processing ? kKept : StateBreak{"called while not processing", false};
         case ClapState::kGui:
-            return now.gui ? nullptr : "called with no gui created";
+            return now.gui ? kKept : StateBreak{"called with no gui created", true};
         case ClapState::kNoGui:
-            return now.gui ? "called with a gui already created" : nullptr;
+            return now.gui ? StateBreak{"called with a gui already created", true} : kKept;
         default:
-            return nullptr;
+            return kKept;
         }
     }
     // Reports "<call> <reason>" unless `call` was reported before.
@@ -168,10 +193,10 @@ private:
 };
 
 // An entry point's guard: runs body(instance) when the host's plug-in record
-// has an instance (Instance::from) and the call came on the expected thread
-// in the required state (instance.calledOn(expected, required, call));
-// otherwise, and when body throws, it answers `failure`, so no exception
-// crosses the C boundary.
+// has an instance (Instance::from) and the call is not refused
+// (instance.calledOn(expected, required, call), which reports a wrong thread
+// or state); otherwise, and when body throws, it answers `failure`, so no
+// exception crosses the C boundary.
 template <class Instance, class R, class F>
 R guardedCall(const clap_plugin_t* plugin, ClapThread expected, ClapState required, const char* call,
               R failure, F&& body) noexcept {

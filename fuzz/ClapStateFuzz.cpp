@@ -1,6 +1,7 @@
 // Hands arbitrary bytes to an instance's clap.state load, through a host
 // stream that moves a few bytes per read (the first input byte sets how
-// many). A load that succeeds saves again, and that state loads again.
+// many). A refused load leaves the state as it was; a load that succeeds
+// saves again, and that state loads again.
 
 #include "clap/ClapPluginAdapter.h"
 #include "clap/ClapProduct.h"
@@ -96,9 +97,16 @@ const ClapProduct& clapProduct() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const size_t step = 1 + data[0] % 64;
-    if (!load(data + 1, size - 1, step)) return 0;
+    std::string before;
+    const clap_ostream_t beforeOut{&before, writeAll};
+    check(instance().saveState(&beforeOut));
     std::string saved;
     const clap_ostream_t out{&saved, writeAll};
+    if (!load(data + 1, size - 1, step)) {
+        check(instance().saveState(&out));
+        check(saved == before);
+        return 0;
+    }
     check(instance().saveState(&out));
     check(load(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), 4096));
     return 0;

@@ -77,14 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     check(base.depth == 0);
     const bool tagged = size >= 4 && std::memcmp(data, "ZTBS", 4) == 0;
-    if (!tagged) {
-        check(!ok);
+    // A refused block (a foreign tag, or cut short) changes nothing.
+    if (!ok) {
         check(base.values() == before);
         check(base.lightResets == 0);
     } else {
+        check(tagged && size >= 12);
         check(base.lightResets == 1);
     }
-    if (ok) check(size >= 12);
 
     for (int32_t i = 0; i < base.getNumParameters(); ++i) {
         const AbstractPluginParameter* parameter = base.getParameter(i);

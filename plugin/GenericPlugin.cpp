@@ -783,38 +783,47 @@ bool GenericPlugin::writeHostState(std::ostream& stream) {
     return !stream.fail();
 }
 
-bool GenericPlugin::readHostState(std::istream& stream) {
+bool GenericPlugin::readHostStateChunk(std::istream& stream, HostStateChunk& chunk) const {
     BinaryDataReader reader(stream);
     char tag[4];
     const bool haveTag = reader.readBytes(tag, sizeof tag);
-    const uint32_t version = reader.readUInt32();
+    chunk.version = reader.readUInt32();
     const std::string own = (pluginId + std::string(4, '\0')).substr(0, 4);
     if (!haveTag || !reader.isGood() || std::memcmp(tag, own.data(), 4) != 0) return false;
-    const std::string presetName = reader.readString();
-    const uint32_t index = reader.readUInt32();
-    const bool automatic = reader.readUInt32() != 0;
-    const std::string name = reader.readString();
-    const bool modified = version >= 2 && reader.readUInt32() != 0;
+    chunk.presetName = reader.readString();
+    chunk.instanceIndex = reader.readUInt32();
+    chunk.automaticName = reader.readUInt32() != 0;
+    chunk.instanceName = reader.readString();
+    chunk.presetModified = chunk.version >= 2 && reader.readUInt32() != 0;
     if (!reader.isGood()) return false;
-    CustomSettingsBlock block;
-    if (version >= 3 && !CustomSettingsBlock::read(reader, block)) return false;
+    chunk.settings = CustomSettingsBlock{};
+    return chunk.version < 3 || CustomSettingsBlock::read(reader, chunk.settings);
+}
 
-    setCurrentPresetName(presetName, kWholeName);
-    automaticName_ = automatic;
+void GenericPlugin::applyHostState(const HostStateChunk& chunk) {
+    setCurrentPresetName(chunk.presetName, kWholeName);
+    automaticName_ = chunk.automaticName;
+    const uint32_t index = chunk.instanceIndex;
     if (GenericPluginInstanceList* list = getInstanceList()) {
         ScopedLock hold(*list);
-        instanceName_ = name;
+        instanceName_ = chunk.instanceName;
         list->sort();
         if (index != instanceIndex_.load() && index != kNoIndex && list->claimIndex(index))
             instanceIndex_.store(index);
     } else {
-        instanceName_ = name;
+        instanceName_ = chunk.instanceName;
     }
-    if (version >= 2) setPresetModified(modified);
-    if (version < 3)
+    if (chunk.version >= 2) setPresetModified(chunk.presetModified);
+    if (chunk.version < 3)
         clearSettings();
     else
-        applySettingsBlock(block);
+        applySettingsBlock(chunk.settings);
+}
+
+bool GenericPlugin::readHostState(std::istream& stream) {
+    HostStateChunk chunk;
+    if (!readHostStateChunk(stream, chunk)) return false;
+    applyHostState(chunk);
     return true;
 }
 

@@ -320,7 +320,22 @@ public:
     void setLoadDefaultSettingsFlag(bool flag) { loadDefaultSettingsOnLoad_ = flag; }
 
     // --- Host state and custom settings.
+    // A host-state chunk as read, before it is applied.
+    struct HostStateChunk {
+        uint32_t version = 0;
+        std::string presetName;
+        uint32_t instanceIndex = kNoIndex;
+        bool automaticName = false;
+        std::string instanceName;
+        bool presetModified = false;
+        CustomSettingsBlock settings;
+    };
     bool writeHostState(std::ostream& stream);
+    // Reads a chunk whole, changing nothing: false for a foreign tag or a
+    // chunk that ends early.
+    bool readHostStateChunk(std::istream& stream, HostStateChunk& chunk) const;
+    void applyHostState(const HostStateChunk& chunk);
+    // Both: false, nothing changed, for a foreign tag or a chunk cut short.
     bool readHostState(std::istream& stream);
     void writeSettingsBlock(BinaryDataWriter& writer, bool forPreset) const override;
     // Reads an optional block (no "CuSV" tag: the map is emptied). False,

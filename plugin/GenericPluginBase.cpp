@@ -48,7 +48,7 @@ bool GenericPluginBase::writeParameterState(std::ostream& stream) const {
     return writer.isGood();
 }
 
-bool GenericPluginBase::readParameterState(std::istream& stream) {
+bool GenericPluginBase::readParameterValues(std::istream& stream, std::vector<float>& values) {
     BinaryDataReader reader(stream);
     // The tag and the version (which is not checked); a stream that fails
     // before the tag is complete gives no tag.
@@ -56,30 +56,34 @@ bool GenericPluginBase::readParameterState(std::istream& stream) {
     const bool haveTag = reader.readBytes(tag, sizeof tag);
     reader.readUInt32();
     if (!haveTag || std::memcmp(tag, kStateTag, sizeof tag) != 0) return false;
+    const uint32_t storedCount = reader.readUInt32();
+    values.clear();
+    // Grown by what arrives, so a false count costs no more than the data.
+    for (uint32_t i = 0; reader.isGood() && i < storedCount; ++i) {
+        const float value = reader.readFloat();
+        if (reader.isGood()) values.push_back(value);
+    }
+    return reader.isGood();
+}
 
+void GenericPluginBase::applyParameterValues(const std::vector<float>& values) {
     beginUpdate();
     const int32_t parameterCount = getNumParameters();
-    const uint32_t storedCount = reader.readUInt32();
-    bool complete = reader.isGood();
-    for (uint32_t i = 0; complete && i < storedCount; ++i) {
-        const float value = reader.readFloat();
-        if (!reader.isGood()) {
-            // Stop here: the parameters not reached keep their values.
-            complete = false;
-            break;
-        }
-        if (i < static_cast<uint32_t>(parameterCount))
-            getParameter(static_cast<int32_t>(i))->setValue(value, kParameterChangeNotToHost);
-    }
-    if (complete) {
-        for (int64_t i = storedCount; i < parameterCount; ++i) {
-            AbstractPluginParameter* parameter = getParameter(static_cast<int32_t>(i));
-            parameter->setValue(parameter->getDefault(), kParameterChangeNotToHost);
-        }
+    for (int32_t i = 0; i < parameterCount; ++i) {
+        AbstractPluginParameter* parameter = getParameter(i);
+        const auto index = static_cast<size_t>(i);
+        parameter->setValue(index < values.size() ? values[index] : parameter->getDefault(),
+                            kParameterChangeNotToHost);
     }
     requestLightReset();
     endUpdate();
-    return complete && reader.isGood();
+}
+
+bool GenericPluginBase::readParameterState(std::istream& stream) {
+    std::vector<float> values;
+    if (!readParameterValues(stream, values)) return false;
+    applyParameterValues(values);
+    return true;
 }
 
 bool GenericPluginBase::setChannelLayout(int32_t layout) {

@@ -9,10 +9,10 @@
 //   u32      version, written as 1 (not checked on reading)
 //   u32      count N of stored values
 //   f32 * N  each parameter's getValue() in index order
-// readParameterState trusts nothing: every value goes through the
-// parameter's setValue (which clamps, NaN included), reading stops at the
-// first read that fails, and a count larger than the data only costs the
-// reads the data allows.
+// readParameterState trusts nothing: the block is read whole before any
+// value is set (a block cut short changes nothing), every value goes
+// through the parameter's setValue (which clamps, NaN included), and a
+// count larger than the data only costs the reads the data allows.
 //
 // MIDI virtual parameters are pseudo-parameters that MIDI controllers
 // address through the controller mapping (identifier 0x100000 + position in
@@ -106,13 +106,15 @@ public:
     // Writes the tag, version 1 and the count, then (while the stream is
     // good) every value. True when the stream neither failed nor went bad.
     bool writeParameterState(std::ostream& stream) const;
-    // False, nothing changed, for a tag other than "ZTBS". Otherwise inside
-    // one batch: each stored value i sets parameter i (flag 1, no report to
-    // the host), values beyond the parameter count are skipped, parameters
-    // beyond the stored count get their defaults (flag 1); at the first read
-    // that fails reading stops, the parameters not reached keep their values
-    // and the result is false. A light reset is requested in every case
-    // past the tag.
+    // The stored values of a block, read whole: false (the values left
+    // unspecified) for a tag other than "ZTBS" or a block that ends early.
+    static bool readParameterValues(std::istream& stream, std::vector<float>& values);
+    // Inside one batch: each stored value i sets parameter i (flag 1, no
+    // report to the host), values beyond the parameter count are skipped,
+    // parameters beyond the stored count get their defaults (flag 1); then a
+    // light reset is requested.
+    void applyParameterValues(const std::vector<float>& values);
+    // Both: false, nothing changed, for a foreign tag or a block cut short.
     bool readParameterState(std::istream& stream);
 
     // The layout number (ChannelLayouts.h); 1 = stereo at construction.

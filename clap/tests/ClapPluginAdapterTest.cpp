@@ -4,11 +4,13 @@
 #include "clap/tests/ClapTestProduct.h"
 #include "dsp/Simd.h"
 #include "foundation/tests/AllocationCounter.h"
+#include "plugin/tests/FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -425,11 +427,137 @@ TEST_F(ClapInstanceTest, AFloodOfNotesNeverGrowsTheMidiQueueOnTheAudioThread) {
         events.addNote(i % 64, true, 0, 0, 60, 0.5);
     plugin.process(64, events);
     EXPECT_EQ(test::lastTestProcessor()->getMidiQueue().getPool().getNodeCount(), nodes);
-    EXPECT_EQ(test::lastTestProcessor()->log.entries.size(), ClapPluginAdapter::kMaxQueuedMidi);
-    HostEventList one;
-    one.addNote(0, true, 0, 0, 61, 0.5); // the next block takes notes again
-    plugin.process(64, one);
-    EXPECT_EQ(test::lastTestProcessor()->log.entries.size(), ClapPluginAdapter::kMaxQueuedMidi + 1);
+    // None is dropped: the block is cut where the queue is full.
+    EXPECT_EQ(test::lastTestProcessor()->log.entries.size(), 3000u);
+}
+
+// A note event as CLAP sends it, a choke included.
+void addNoteEvent(HostEventList& events, uint32_t time, uint16_t type, int16_t port, int16_t channel,
+                  int16_t key, int32_t noteId, double velocity = 0.5) {
+    clap_event_note_t note{};
+    note.header = {sizeof note, time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+    note.note_id = noteId;
+    note.port_index = port;
+    note.channel = channel;
+    note.key = key;
+    note.velocity = velocity;
+    events.addRaw(&note.header);
+}
+
+// The keys the processor heard end (note-offs) from the log's entry `from` on.
+std::vector<int> endedKeys(size_t from) {
+    std::vector<int> keys;
+    const std::vector<test::ProcessorLog::Entry>& entries = test::lastTestProcessor()->log.entries;
+    for (size_t i = from; i < entries.size(); ++i)
+        if (entries[i].kind == test::ProcessorLog::kNoteOff) keys.push_back(static_cast<int>(entries[i].a));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// CLAP's wildcards: a note-off or choke with -1 in its port, channel, key or
+// note id ends every held note it matches, and only those (what is left
+// held ends at a later note-off that matches everything); a note-on with a
+// wildcard is ignored.
+TEST_F(ClapInstanceTest, WildcardNoteOffsAndChokesEndEveryHeldNoteTheyMatch) {
+    constexpr int16_t kAll = -1;
+    struct Held {
+        int16_t channel;
+        int16_t key;
+        int32_t noteId;
+    };
+    // On port 0; the keys tell the notes apart in the processor's log.
+    const Held held[] = {{0, 60, 7}, {0, 62, 8}, {1, 64, 9}};
+    struct Case {
+        const char* name;
+        uint16_t type;
+        int16_t port;
+        int16_t channel;
+        int16_t key;
+        int32_t noteId;
+        std::vector<int> ended;
+    } cases[] = {
+        {"exact", CLAP_EVENT_NOTE_OFF, 0, 0, 60, kAll, {60}},
+        {"any port", CLAP_EVENT_NOTE_OFF, kAll, 0, 60, kAll, {60}},
+        {"any channel", CLAP_EVENT_NOTE_OFF, 0, kAll, 64, kAll, {64}},
+        {"any key", CLAP_EVENT_NOTE_OFF, 0, 0, kAll, kAll, {60, 62}},
+        {"a note id alone", CLAP_EVENT_NOTE_OFF, kAll, kAll, kAll, 8, {62}},
+        {"everything", CLAP_EVENT_NOTE_OFF, kAll, kAll, kAll, kAll, {60, 62, 64}},
+        {"another port", CLAP_EVENT_NOTE_OFF, 1, kAll, kAll, kAll, {}},
+        {"another note id", CLAP_EVENT_NOTE_OFF, kAll, 0, kAll, 9, {}},
+        {"choke, exact", CLAP_EVENT_NOTE_CHOKE, 0, 1, 64, kAll, {64}},
+        {"choke, any channel and key", CLAP_EVENT_NOTE_CHOKE, 0, kAll, kAll, kAll, {60, 62, 64}},
+        {"choke of a note not held", CLAP_EVENT_NOTE_CHOKE, 0, 0, 61, kAll, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostedPlugin& plugin = start();
+        HostEventList events;
+        for (const Held& note : held)
+            addNoteEvent(events, 0, CLAP_EVENT_NOTE_ON, 0, note.channel, note.key, note.noteId);
+        // Note-ons with a wildcard name no note: ignored.
+        addNoteEvent(events, 0, CLAP_EVENT_NOTE_ON, kAll, 0, 70, kAll);
+        addNoteEvent(events, 0, CLAP_EVENT_NOTE_ON, 0, kAll, 71, kAll);
+        addNoteEvent(events, 0, CLAP_EVENT_NOTE_ON, 0, 0, kAll, kAll);
+        addNoteEvent(events, 1, c.type, c.port, c.channel, c.key, c.noteId);
+        plugin.process(64, events);
+        const std::vector<std::string> log = test::lastTestProcessor()->log.text();
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& line) { return line.rfind("noteOn", 0) == 0; }),
+                  3);
+        const std::vector<int> ended = endedKeys(0);
+        EXPECT_EQ(ended, c.ended);
+        // The rest is still held, and only the rest.
+        const size_t before = test::lastTestProcessor()->log.entries.size();
+        HostEventList rest;
+        addNoteEvent(rest, 0, CLAP_EVENT_NOTE_OFF, kAll, kAll, kAll, kAll);
+        plugin.process(64, rest);
+        std::vector<int> all = endedKeys(before);
+        all.insert(all.end(), ended.begin(), ended.end());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(all, (std::vector<int>{60, 62, 64}));
+    }
+}
+
+// 5000 MIDI controller messages and a note-off in one block: none is dropped
+// (the block is cut where the processor's MIDI queue is full), each lands on
+// its frame (a controller learnt for the gain), and the output is what the
+// same events give in four blocks.
+TEST_F(ClapInstanceTest, ThousandsOfMidiMessagesInOneBlockLoseNothing) {
+    constexpr uint32_t kFrames = 4096;
+    constexpr uint32_t kMessages = 5000;
+    constexpr uint32_t kQuarter = kFrames / 4;
+    constexpr uint8_t kController = 7;
+    auto render = [&](uint32_t blockFrames, size_t& noteOffs) {
+        HostedPlugin& plugin = start(true, kFrames);
+        GenericPlugin::getControllerMapping()->assign(kController, kGain);
+        adapter().getModel().getAdapter()->controllerMappingChanged();
+        std::vector<float> out;
+        for (uint32_t done = 0; done < kFrames; done += blockFrames) {
+            HostEventList events;
+            if (done == 0) events.addNote(0, true, 0, 0, 60, 0.8);
+            for (uint32_t i = 0; i < kMessages; ++i) {
+                const uint32_t frame = i * kFrames / kMessages;
+                if (frame >= done && frame < done + blockFrames)
+                    events.addMidi(frame - done, 0, 0xB0, kController, static_cast<uint8_t>(i % 128));
+            }
+            if (done + blockFrames == kFrames) events.addNote(blockFrames - 1, false, 0, 0, 60, 0.0);
+            fillInputs(1.0f, blockFrames);
+            EXPECT_EQ(plugin.process(blockFrames, events), CLAP_PROCESS_CONTINUE);
+            out.insert(out.end(), plugin_->output(0, 0), plugin_->output(0, 0) + blockFrames);
+        }
+        noteOffs = endedKeys(0).size();
+        GenericPlugin::getControllerMapping()->assign(kController, ControllerMapping::none);
+        return out;
+    };
+    size_t wholeOffs = 0;
+    size_t quarterOffs = 0;
+    const std::vector<float> whole = render(kFrames, wholeOffs);
+    const std::vector<float> quarters = render(kQuarter, quarterOffs);
+    EXPECT_EQ(wholeOffs, 1u);
+    EXPECT_EQ(quarterOffs, 1u);
+    EXPECT_EQ(whole, quarters);
+    // The last controller (value 4999 % 128) set the gain of the last frames.
+    EXPECT_NE(whole.front(), whole.back());
 }
 
 TEST_F(ClapInstanceTest, HostileBufferLayoutsAreServedSafely) {
@@ -550,6 +678,12 @@ TEST_F(ClapInstanceTest, NothingAllocatesOnTheAudioThreadAfterActivation) {
         events.addNote(t + 1, true, 0, 0, 60, 0.5);
     }
     events.addParamValue(1000, kPan, 0.6);
+    // More MIDI than the queue takes at once (the block is cut), and notes
+    // ended by a wildcard.
+    HostEventList flood;
+    for (uint32_t i = 0; i < 2000; ++i)
+        flood.addMidi(i % 64, 0, 0xB0, 7, static_cast<uint8_t>(i % 128));
+    addNoteEvent(flood, 63, CLAP_EVENT_NOTE_OFF, -1, -1, -1, -1);
     // A gesture queued from the main thread is drained in the block.
     adapter().getModel().getAdapter()->beginGesture(0);
     size_t allocations = 99;
@@ -558,6 +692,7 @@ TEST_F(ClapInstanceTest, NothingAllocatesOnTheAudioThreadAfterActivation) {
         plugin.startProcessingHere();
         for (int block = 0; block < 8; ++block)
             plugin.processHere(64, events, {});
+        plugin.processHere(64, flood, {});
         plugin.flushHere(events);
         allocations = counter.allocations();
     });
@@ -737,6 +872,102 @@ TEST_F(ClapInstanceTest, BadStateInputFailsWithoutHarm) {
     EXPECT_TRUE(plugin.loadState(good));
 }
 
+// What a test sees of an instance: its values, and a block at the gain.
+struct Observed {
+    std::vector<double> values;
+    std::vector<float> block;
+    bool operator==(const Observed& other) const { return values == other.values && block == other.block; }
+};
+
+// A refused state changes nothing: every cut of a saved state (each length
+// from 0 to its size - 1) and a stream that fails anywhere are refused, and
+// the values, what the instance plays and what the host is told stay as
+// they were.
+TEST_F(ClapInstanceTest, ARefusedStateChangesNothing) {
+    start(false);
+    HostEventList moves;
+    moves.addParamValue(0, kGain, 0.125);
+    moves.addParamValue(0, kPan, 0.875);
+    moves.addParamValue(0, kReceiveMidi, 1.0);
+    plugin_->flush(moves);
+    const std::vector<uint8_t> saved = savedState(*plugin_);
+    HostedPlugin& plugin = start();
+    auto observe = [&] {
+        Observed seen;
+        for (clap_id id = 0; id < kParameters; ++id)
+            seen.values.push_back(*plugin.paramValue(id));
+        fillInputs(1.0f, 32);
+        plugin.process(32, {});
+        seen.block = output(0, 32);
+        return seen;
+    };
+    const Observed before = observe();
+    const auto rescans = host_.calls().paramsRescan.size();
+    const int dirty = host_.calls().markDirty.load();
+    const auto* state = plugin.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+    for (size_t length = 0; length < saved.size(); ++length)
+        EXPECT_FALSE(plugin.loadState(std::vector<uint8_t>(saved.begin(), saved.begin() + long(length))))
+            << length;
+    for (uint64_t failAt = 0; failAt < saved.size(); failAt += 5) {
+        HostInputStream stream(saved);
+        stream.failAt(failAt);
+        EXPECT_FALSE(state->load(plugin.plugin(), stream.clapStream())) << failAt;
+    }
+    EXPECT_EQ(observe(), before);
+    EXPECT_EQ(host_.calls().paramsRescan.size(), rescans);
+    EXPECT_EQ(host_.calls().markDirty.load(), dirty);
+    // The whole state loads.
+    ASSERT_TRUE(plugin.loadState(saved));
+    EXPECT_EQ(*plugin.paramValue(kPan), 0.875f);
+}
+
+// States that earlier versions saved still load: host-state chunks of
+// versions 1 and 2 (no modified flag, no settings) and 3 (with its settings
+// block), and parameter blocks with fewer values (the rest take their
+// defaults) or more (the rest are skipped) than there are parameters.
+TEST_F(ClapInstanceTest, StatesOfEarlierVersionsStillLoad) {
+    using test::str;
+    using test::u32;
+    auto block = [](std::vector<float> values) {
+        std::string bytes = "ZTBS" + u32(1) + u32(static_cast<uint32_t>(values.size()));
+        for (float value : values) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &value, 4);
+            bytes += u32(bits);
+        }
+        return bytes;
+    };
+    const std::string chunkHead = "TsPl";
+    const std::string identity = str("Old Preset") + u32(0xFFFFFFFF) + u32(1) + str("");
+    const std::string settings =
+        "CuSV" + u32(1) + u32(2) + str("Key") + str("Value") + str("_PerTrackIndex") + str("-1");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<double> values;
+    } cases[] = {
+        {"version 1", block({0.25f, 0.75f, 0.0f}) + chunkHead + u32(1) + identity, {0.25, 0.75, 0.0}},
+        {"version 2",
+         block({0.25f, 0.75f, 0.0f}) + chunkHead + u32(2) + identity + u32(1),
+         {0.25, 0.75, 0.0}},
+        {"version 3",
+         block({0.25f, 0.75f, 0.0f}) + chunkHead + u32(3) + identity + u32(0) + settings,
+         {0.25, 0.75, 0.0}},
+        {"fewer values", block({0.375f}) + chunkHead + u32(2) + identity + u32(0), {0.375, 0.25, 0.0}},
+        {"more values",
+         block({0.25f, 0.75f, 1.0f, 0.5f}) + chunkHead + u32(3) + identity + u32(0) + settings,
+         {0.25, 0.75, 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostedPlugin& plugin = start(false);
+        ASSERT_TRUE(plugin.loadState(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end())));
+        for (clap_id id = 0; id < kParameters; ++id)
+            EXPECT_EQ(*plugin.paramValue(id), c.values[id]) << id;
+        EXPECT_EQ(adapter().getModel().getCurrentPreset().getName(), "Old Preset");
+    }
+}
+
 // --- Threads
 
 TEST_F(ClapInstanceTest, MainThreadStateWorkBesideAudioThreadAutomation) {
@@ -768,9 +999,9 @@ TEST_F(ClapInstanceTest, MainThreadStateWorkBesideAudioThreadAutomation) {
     plugin.stopProcessing();
 }
 
-// The checks hold the host to the thread contract: a call on the wrong
-// thread is refused, with one report of the host's misbehaviour each.
-TEST_F(ClapInstanceTest, ACallOnTheWrongThreadIsRefusedWithOneReport) {
+// A call on a thread the host's own check calls wrong is reported once and
+// carried out: hosts render offline on threads their check disowns.
+TEST_F(ClapInstanceTest, ACallOnTheWrongThreadIsReportedOnceAndCarriedOut) {
     if (!ClapThreadCheck::kEnforced) GTEST_SKIP() << "built without the thread checks";
     HostedPlugin& plugin = start();
     const clap_plugin_t* p = plugin.plugin();
@@ -778,93 +1009,157 @@ TEST_F(ClapInstanceTest, ACallOnTheWrongThreadIsRefusedWithOneReport) {
     const auto* tail = plugin.extension<clap_plugin_tail_t>(CLAP_EXT_TAIL);
     ASSERT_NE(params, nullptr);
     ASSERT_NE(tail, nullptr);
-    const clap_process_t block{};
+    HostEventList none;
     struct Case {
         const char* report;
-        std::function<bool()> refused; // makes the call; false when it was answered
+        std::function<bool()> carriedOut; // makes the call twice; true when both did their work
     } cases[] = {
-        {"process called off the audio thread", [&] { return p->process(p, &block) == CLAP_PROCESS_ERROR; }},
+        {"process called off the audio thread",
+         [&] {
+             // The host's check disowns its audio thread.
+             if (!plugin.processing()) plugin.startProcessing();
+             host_.setAudioThreadAnswer(AudioThreadAnswer::kNeither);
+             bool done = true;
+             for (float level : {0.5f, 0.25f}) {
+                 fillInputs(level, 64);
+                 done = plugin.process(64, none) == CLAP_PROCESS_CONTINUE && done &&
+                        output(0, 64) == std::vector<float>(64, level * 0.5f);
+             }
+             host_.setAudioThreadAnswer(AudioThreadAnswer::kAudio);
+             return done;
+         }},
         {"clap.params flush called off the audio thread",
          [&] {
-             params->flush(p, nullptr, nullptr);
-             return true; // nothing to answer
+             for (double gain : {0.75, 0.5}) {
+                 HostEventList value;
+                 value.addParamValue(0, kGain, gain);
+                 params->flush(p, value.clapEvents(), nullptr);
+                 if (plugin.paramValue(kGain) != gain) return false;
+             }
+             return true;
          }},
         {"clap.params count called off the main thread",
          [&] {
-             uint32_t count = 1;
-             host_.audioThread().run([&] { count = params->count(p); });
-             return count == 0;
+             uint32_t counts[2] = {};
+             for (uint32_t& count : counts)
+                 host_.audioThread().run([&] { count = params->count(p); });
+             return counts[0] == kParameters && counts[1] == kParameters;
          }},
-        {"start_processing called off the audio thread", [&] { return !p->start_processing(p); }},
+        {"start_processing called off the audio thread",
+         [&] {
+             const bool first = p->start_processing(p);
+             p->stop_processing(p);
+             return first && p->start_processing(p);
+         }},
         {"clap.tail get called off the main and audio threads",
          [&] {
-             std::thread([&] { tail->get(p); }).join();
-             return true; // the product's tail is endless, as a refusal's
+             uint32_t tails[2] = {};
+             for (uint32_t& length : tails)
+                 std::thread([&] { length = tail->get(p); }).join();
+             return tails[0] == ClapProcessorReports::kEndlessTail && tails[1] == tails[0];
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
         host_.clearViolations();
-        EXPECT_TRUE(c.refused());
-        EXPECT_EQ(host_.violations(), std::vector<std::string>{std::string("log: ") + c.report});
+        EXPECT_TRUE(c.carriedOut());
+        std::vector<std::string> reports = host_.violations();
+        // The stop that undoes a start made on the main thread is the
+        // host's to report too.
+        reports.erase(
+            std::remove(reports.begin(), reports.end(), "log: stop_processing called off the audio thread"),
+            reports.end());
+        EXPECT_EQ(reports, std::vector<std::string>{std::string("log: ") + c.report});
     }
     host_.clearViolations();
     // The instance goes on as before.
-    EXPECT_EQ(plugin.process(64, {}), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(plugin.process(64, none), CLAP_PROCESS_CONTINUE);
 }
 
-// The lifecycle as CLAP orders it: a block from the wrong thread, a block
-// before start_processing and a second activate are each refused and
-// reported once however often the host repeats them; destroy while active
-// is reported and still carried out. Built without the checks, the instance
-// itself still refuses the second activate.
-TEST_F(ClapInstanceTest, CallsOutOfTheLifecycleAreRefusedAndReportedOnce) {
-    const clap_process_t block{};
+// The lifecycle out of CLAP's order: each slip is reported once however often
+// the host repeats it. What can be done safely is done (a block before
+// start_processing starts processing as start_processing would, deactivate
+// while processing stops first, destroy while processing tears down); what
+// would break the instance is refused (a block, a reset or a start while not
+// active, a second activate), with or without the checks built in.
+TEST_F(ClapInstanceTest, CallsOutOfTheLifecycleAreReportedOnceAndCarriedOutWhereSafe) {
     HostEventList none;
+    const clap_process_t empty{};
+    // A block of a constant input (with start_processing left out when
+    // processing has not started: `startFirst` false); true when it came
+    // out at the gain.
+    auto block = [&](HostedPlugin& plugin, float level, bool startFirst = true) {
+        fillInputs(level, 64);
+        ProcessOptions options;
+        options.startFirst = startFirst;
+        return plugin.process(64, none, options) == CLAP_PROCESS_CONTINUE &&
+               output(0, 64) == std::vector<float>(64, level * 0.5f);
+    };
+    auto stopped = [](HostedPlugin& plugin) -> HostedPlugin& {
+        if (plugin.processing()) plugin.stopProcessing();
+        return plugin;
+    };
+    auto onAudio = [&](HostedPlugin& plugin, const std::function<void(const clap_plugin_t*)>& call) {
+        plugin.host().audioThread().run([&] { call(plugin.plugin()); });
+    };
     struct Case {
         const char* report;
-        std::function<bool(HostedPlugin&)> refused; // makes the call; false when it was answered
-        bool checkedOnly;                           // only the checks refuse it
+        std::function<bool(HostedPlugin&)> call; // makes the call once; true when it did what it should
     } cases[] = {
-        {"process called off the audio thread",
-         [&](HostedPlugin& plugin) {
-             if (!plugin.processing()) plugin.startProcessing();
-             return plugin.plugin()->process(plugin.plugin(), &block) == CLAP_PROCESS_ERROR;
-         },
-         true},
         {"process called while not processing",
+         [&](HostedPlugin& plugin) { return block(stopped(plugin), 0.5f, false); }},
+        {"deactivate called while processing",
          [&](HostedPlugin& plugin) {
-             clap_process_status status = CLAP_PROCESS_CONTINUE;
-             plugin.host().audioThread().run(
-                 [&] { status = plugin.plugin()->process(plugin.plugin(), &block); });
-             return status == CLAP_PROCESS_ERROR;
-         },
-         true},
+             plugin.process(64, none);
+             plugin.deactivateWhileProcessing();
+             return plugin.activate(48000.0, 1, 512) && block(plugin, 0.25f);
+         }},
+        {"start_processing called while processing",
+         [&](HostedPlugin& plugin) {
+             plugin.process(64, none);
+             bool started = false;
+             onAudio(plugin, [&](const clap_plugin_t* p) { started = p->start_processing(p); });
+             return started && block(plugin, 0.75f);
+         }},
+        {"stop_processing called while not processing",
+         [&](HostedPlugin& plugin) {
+             onAudio(stopped(plugin), [](const clap_plugin_t* p) { p->stop_processing(p); });
+             return block(plugin, 0.5f);
+         }},
         {"activate called while active",
-         [&](HostedPlugin& plugin) { return !plugin.plugin()->activate(plugin.plugin(), 48000.0, 1, 512); },
-         false},
+         [&](HostedPlugin& plugin) { return !plugin.plugin()->activate(plugin.plugin(), 48000.0, 1, 512); }},
+        {"process called while not active",
+         [&](HostedPlugin& plugin) {
+             plugin.deactivate();
+             clap_process_status status = CLAP_PROCESS_CONTINUE;
+             onAudio(plugin, [&](const clap_plugin_t* p) { status = p->process(p, &empty); });
+             return status == CLAP_PROCESS_ERROR && plugin.activate(48000.0, 1, 512);
+         }},
+        {"reset called while not active",
+         [&](HostedPlugin& plugin) {
+             plugin.deactivate();
+             onAudio(plugin, [](const clap_plugin_t* p) { p->reset(p); });
+             return plugin.activate(48000.0, 1, 512);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
         HostedPlugin& plugin = start();
-        const bool enforced = ClapThreadCheck::kEnforced || !c.checkedOnly;
-        EXPECT_EQ(c.refused(plugin), enforced);
-        EXPECT_EQ(c.refused(plugin), enforced);
+        EXPECT_TRUE(c.call(plugin));
+        EXPECT_TRUE(c.call(plugin));
         expectReported({c.report});
         // The instance goes on as before.
-        EXPECT_EQ(plugin.process(64, none), CLAP_PROCESS_CONTINUE);
+        HostEventList gain;
+        gain.addParamValue(0, kGain, 0.5);
+        EXPECT_EQ(plugin.process(64, gain), CLAP_PROCESS_CONTINUE);
         EXPECT_TRUE(host_.violations().empty());
     }
 
-    // Destroyed while active: reported, and the instance is deleted all the
-    // same (the leak check of the sanitizer build sees to that).
-    plugin_.reset();
-    const clap_plugin_factory_t* factory = module_->pluginFactory();
-    const clap_plugin_t* active = factory->create_plugin(factory, host_.clapHost(), pluginId().c_str());
-    ASSERT_NE(active, nullptr);
-    ASSERT_TRUE(active->init(active));
-    ASSERT_TRUE(active->activate(active, 48000.0, 1, 512));
-    active->destroy(active);
+    // Destroyed while processing: reported, stopped, deactivated and deleted
+    // all the same (the leak check of the sanitizer build sees to that).
+    HostedPlugin& plugin = start();
+    plugin.process(64, none);
+    plugin.destroyNow();
     expectReported({"destroy called while active"});
 }
 

@@ -48,7 +48,7 @@ std::vector<std::string> logged(const char* report) {
                              : std::vector<std::string>{};
 }
 
-TEST(ClapThreadCheckTest, ACallOffItsThreadIsRefusedWithOneReport) {
+TEST(ClapThreadCheckTest, ACallOffItsThreadIsToldWithOneReport) {
     ::TestHost host;
     struct Case {
         ClapThread expected;
@@ -89,7 +89,9 @@ TEST(ClapThreadCheckTest, ACallOffItsThreadIsRefusedWithOneReport) {
     host.clearViolations();
 }
 
-TEST(ClapThreadCheckTest, ACallInTheWrongStateIsRefusedWithItsReason) {
+// A state that would break the instance refuses the call; the rest is
+// reported and the call goes on.
+TEST(ClapThreadCheckTest, ACallInTheWrongStateIsReportedAndRefusedOnlyWhereItBreaks) {
     ::TestHost host;
     constexpr ClapStateNow kInactive{false, false, false};
     constexpr ClapStateNow kActive{true, false, false};
@@ -100,35 +102,39 @@ TEST(ClapThreadCheckTest, ACallInTheWrongStateIsRefusedWithItsReason) {
         ClapStateNow now;
         const char* call;
         const char* report; // null: the state is the one required
+        bool refused;
     } cases[] = {
-        {ClapState::kAny, kProcessing, "clap.params count", nullptr},
-        {ClapState::kInactive, kInactive, "activate", nullptr},
-        {ClapState::kInactive, kActive, "activate", "activate called while active"},
-        {ClapState::kActive, kActive, "deactivate", nullptr},
-        {ClapState::kActive, kInactive, "deactivate", "deactivate called while not active"},
-        {ClapState::kActiveIdle, kActive, "start_processing", nullptr},
-        {ClapState::kActiveIdle, kInactive, "start_processing", "start_processing called while not active"},
-        {ClapState::kActiveIdle, kProcessing, "start_processing", "start_processing called while processing"},
-        {ClapState::kProcessing, kProcessing, "process", nullptr},
-        {ClapState::kProcessing, kInactive, "process", "process called while not active"},
-        {ClapState::kProcessing, kActive, "process", "process called while not processing"},
-        {ClapState::kGui, kWithGui, "clap.gui show", nullptr},
-        {ClapState::kGui, kProcessing, "clap.gui show", "clap.gui show called with no gui created"},
-        {ClapState::kNoGui, kActive, "clap.gui create", nullptr},
-        {ClapState::kNoGui, kWithGui, "clap.gui create", "clap.gui create called with a gui already created"},
+        {ClapState::kAny, kProcessing, "clap.params count", nullptr, false},
+        {ClapState::kInactive, kInactive, "activate", nullptr, false},
+        {ClapState::kInactive, kActive, "activate", "activate called while active", true},
+        {ClapState::kActive, kActive, "reset", nullptr, false},
+        {ClapState::kActive, kProcessing, "reset", nullptr, false},
+        {ClapState::kActive, kInactive, "reset", "reset called while not active", true},
+        {ClapState::kActiveIdle, kActive, "start_processing", nullptr, false},
+        {ClapState::kActiveIdle, kInactive, "start_processing", "start_processing called while not active",
+         true},
+        {ClapState::kActiveIdle, kProcessing, "deactivate", "deactivate called while processing", false},
+        {ClapState::kProcessing, kProcessing, "process", nullptr, false},
+        {ClapState::kProcessing, kInactive, "process", "process called while not active", true},
+        {ClapState::kProcessing, kActive, "process", "process called while not processing", false},
+        {ClapState::kGui, kWithGui, "clap.gui show", nullptr, false},
+        {ClapState::kGui, kProcessing, "clap.gui show", "clap.gui show called with no gui created", true},
+        {ClapState::kNoGui, kActive, "clap.gui create", nullptr, false},
+        {ClapState::kNoGui, kWithGui, "clap.gui create", "clap.gui create called with a gui already created",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report != nullptr ? c.report : c.call);
         host.clearViolations();
         const ClapThreadCheck check(host.clapHost());
-        EXPECT_EQ(check.inState(c.required, c.now, c.call), c.report == nullptr);
+        EXPECT_EQ(check.inState(c.required, c.now, c.call), !c.refused);
         EXPECT_EQ(host.violations(), logged(c.report));
     }
     host.clearViolations();
 }
 
 // A host that keeps calling wrongly logs one line per entry point, whatever
-// the reasons, and every such call is refused.
+// the reasons; the calls are carried out or refused as each one's state says.
 TEST(ClapThreadCheckTest, EachEntryPointIsReportedOnce) {
     ::TestHost host;
     const ClapThreadCheck check(host.clapHost());
@@ -137,7 +143,7 @@ TEST(ClapThreadCheckTest, EachEntryPointIsReportedOnce) {
     const std::string process = "process";
     EXPECT_FALSE(check.onThread(ClapThread::kAudio, true, "process"));
     EXPECT_FALSE(check.onThread(ClapThread::kAudio, true, "process"));
-    EXPECT_FALSE(check.inState(ClapState::kProcessing, kActive, process.c_str()));
+    EXPECT_TRUE(check.inState(ClapState::kProcessing, kActive, process.c_str()));
     EXPECT_FALSE(check.inState(ClapState::kInactive, kActive, "activate"));
     EXPECT_FALSE(check.inState(ClapState::kInactive, kActive, "activate"));
     EXPECT_EQ(host.violations(), (std::vector<std::string>{"log: process called off the audio thread",
@@ -152,7 +158,7 @@ TEST(ClapThreadCheckTest, EachEntryPointIsReportedOnce) {
 
 // What the check can tell depends on what the host offers: without a thread
 // check every thread is the expected one (the state is still checked);
-// without a log a call is refused without a word.
+// without a log nothing is said.
 TEST(ClapThreadCheckTest, TheHostsOffersDecide) {
     ::TestHost host;
     constexpr ClapStateNow kInactive{false, false, false};
@@ -214,14 +220,16 @@ TEST(ClapThreadCheckTest, TheCheckAllocatesNothingAndCutsLongNames) {
     const bool offMain = check.onThread(ClapThread::kMain, true, "clap.params count");
     const bool idle =
         check.inState(ClapState::kProcessing, ClapStateNow{true, false, false}, "stop_processing");
+    const bool inactive = check.inState(ClapState::kActive, ClapStateNow{}, "reset");
     const bool cut = check.onThread(ClapThread::kMain, true, longName.c_str());
     EXPECT_EQ(counter.allocations(), 0u);
 
     EXPECT_TRUE(onAudio);
     EXPECT_FALSE(offMain);
-    EXPECT_FALSE(idle);
+    EXPECT_TRUE(idle);
+    EXPECT_FALSE(inactive);
     EXPECT_FALSE(cut);
-    EXPECT_EQ(flags.reports.load(), 3);
+    EXPECT_EQ(flags.reports.load(), 4);
     const std::string off = " called off the main thread";
     EXPECT_EQ(std::string(flags.last),
               longName.substr(0, ClapThreadCheck::kReportSize - 1 - off.size()) + off);

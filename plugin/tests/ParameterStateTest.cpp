@@ -197,10 +197,9 @@ TEST(ParameterState, RefusesAnyOtherTagWithoutTouchingAnything) {
     EXPECT_EQ(base.lightResets, 0);
 }
 
-// Cut anywhere, a block gives false, sets exactly the values it holds in
-// full, leaves the parameters it did not reach as they were (no defaults),
-// and still ends its batch with a light reset once the tag was read.
-TEST(ParameterState, StopsAtTheFirstFailedReadWhereverTheBlockEnds) {
+// Cut anywhere, a block gives false and changes nothing: not a value, no
+// batch and no light reset, however much of it was there.
+TEST(ParameterState, ABlockCutAnywhereIsRefusedWhole) {
     const std::vector<float> before = {0.1f, 0.2f, 0.3f};
     const std::vector<float> stored = {0.7f, 0.8f, 0.9f};
     const std::string whole = blockOf(3, stored);
@@ -209,24 +208,22 @@ TEST(ParameterState, StopsAtTheFirstFailedReadWhereverTheBlockEnds) {
         FloatsBase base(3);
         base.set(before);
         EXPECT_FALSE(readInto(base, whole.substr(0, length))) << length;
-        const size_t complete = length >= 12 ? (length - 12) / 4 : 0;
-        std::vector<float> expected = before;
-        for (size_t i = 0; i < complete; ++i)
-            expected[i] = stored[i];
-        EXPECT_EQ(base.values(), expected) << length;
-        EXPECT_EQ(base.begins, base.ends) << length;
-        EXPECT_EQ(base.lightResets, length >= 4 ? 1 : 0) << length;
+        EXPECT_EQ(base.values(), before) << length;
+        EXPECT_EQ(base.begins + base.ends + base.lightResets, 0) << length;
     }
+    FloatsBase base(3);
+    base.set(before);
+    EXPECT_TRUE(readInto(base, whole));
+    EXPECT_EQ(base.values(), stored);
+    EXPECT_EQ(base.lightResets, 1);
 }
 
 TEST(ParameterState, AHugeCountOverAShortBlockCostsOnlyTheData) {
     FloatsBase base(4);
     base.set({0.1f, 0.2f, 0.3f, 0.4f});
     EXPECT_FALSE(readInto(base, blockOf(0xFFFFFFFFu, {0.6f, 0.7f})));
-    EXPECT_EQ(base.values(), (std::vector<float>{0.6f, 0.7f, 0.3f, 0.4f}));
-    EXPECT_EQ(base.lightResets, 1);
-    EXPECT_EQ(base.begins, 1);
-    EXPECT_EQ(base.ends, 1);
+    EXPECT_EQ(base.values(), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(base.begins + base.ends + base.lightResets, 0);
 }
 
 TEST(ParameterState, HostileValuesStayInRange) {

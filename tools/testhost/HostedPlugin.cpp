@@ -32,8 +32,16 @@ HostedPlugin::~HostedPlugin() {
     if (!plugin_) return;
     if (processing_) stopProcessing();
     if (active_) deactivate();
+    destroyNow();
+}
+
+void HostedPlugin::destroyNow() {
+    if (!plugin_) return;
     host_.setMainThreadCallback(nullptr);
     plugin_->destroy(plugin_);
+    plugin_ = nullptr;
+    processing_ = false;
+    active_ = false;
 }
 
 bool HostedPlugin::init() {
@@ -89,8 +97,13 @@ bool HostedPlugin::activate(double sampleRate, uint32_t minFrames, uint32_t maxF
 
 void HostedPlugin::deactivate() {
     if (processing_) stopProcessing();
+    deactivateWhileProcessing();
+}
+
+void HostedPlugin::deactivateWhileProcessing() {
     plugin_->deactivate(plugin_);
     active_ = false;
+    processing_ = false;
 }
 
 bool HostedPlugin::startProcessing() {
@@ -119,9 +132,11 @@ const float* HostedPlugin::output(uint32_t port, uint32_t channel) const {
 
 clap_process_status HostedPlugin::process(uint32_t frames, const HostEventList& events,
                                           const ProcessOptions& options) {
-    if (!processing_ && !startProcessing()) return CLAP_PROCESS_ERROR;
+    if (!processing_ && options.startFirst && !startProcessing()) return CLAP_PROCESS_ERROR;
     clap_process_status status = CLAP_PROCESS_ERROR;
     host_.audioThread().run([&] { status = processHere(frames, events, options); });
+    // A block the plug-in took without start_processing started it.
+    if (status != CLAP_PROCESS_ERROR) processing_ = true;
     return status;
 }
 

@@ -40,6 +40,9 @@ struct ProcessOptions {
     // False: the buffers are handed over as a plain host hands them, without
     // sentinels, guards or checks afterwards (for timing the plug-in alone).
     bool guarded = true;
+    // False: a block before start_processing goes to the plug-in as it is,
+    // a real host's slip (the plug-in is to start processing by itself).
+    bool startFirst = true;
 };
 
 class HostedPlugin {
@@ -71,6 +74,12 @@ public:
     bool startProcessingHere();
     void stopProcessing();
     void reset();
+    // Real hosts' slips, made as they make them; the host's account of the
+    // lifecycle then follows what the plug-in is to make of them.
+    // deactivate without stop_processing first:
+    void deactivateWhileProcessing();
+    // destroy now, whatever the state (plugin() is null afterwards):
+    void destroyNow();
     bool active() const { return active_; }
     bool processing() const { return processing_; }
 

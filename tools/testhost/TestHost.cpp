@@ -8,8 +8,8 @@ namespace {
 constexpr uint32_t kAllExtensions = (1u << kHostExtensionCount) - 1;
 
 const clap_host_thread_check_t kThreadCheck = {
-    [](const clap_host_t* host) { return static_cast<TestHost*>(host->host_data)->isMainThread(); },
-    [](const clap_host_t* host) { return static_cast<TestHost*>(host->host_data)->isAudioThread(); },
+    [](const clap_host_t* host) { return static_cast<TestHost*>(host->host_data)->answersMainThread(); },
+    [](const clap_host_t* host) { return static_cast<TestHost*>(host->host_data)->answersAudioThread(); },
 };
 
 } // namespace
@@ -65,6 +65,14 @@ TestHost::TestHost(std::string name)
 }
 
 TestHost::~TestHost() = default;
+
+bool TestHost::answersMainThread() const {
+    return isMainThread() || (isAudioThread() && audioThreadAnswer_.load() == AudioThreadAnswer::kMain);
+}
+
+bool TestHost::answersAudioThread() const {
+    return isAudioThread() && audioThreadAnswer_.load() == AudioThreadAnswer::kAudio;
+}
 
 void TestHost::offer(HostExtension extension, bool offered) {
     uint32_t bit = 1u << static_cast<uint32_t>(extension);

@@ -14,7 +14,9 @@
 //   - gui calls (resize requests, show, hide, closed): off the main thread;
 //   - a log message of severity fatal or "misbehaving".
 // The main thread is the one that made the host; the audio thread is the
-// host's AudioThread. request_callback may come from any thread; the plug-in's
+// host's AudioThread. clap.thread-check tells them apart truthfully unless a
+// test replays a real host's slip there (setAudioThreadAnswer); the host's
+// own checks above always go by the real threads. request_callback may come from any thread; the plug-in's
 // on_main_thread then runs at the next pumpMainThread on the main thread.
 
 #include "clap/ClapAbi.h"
@@ -47,6 +49,11 @@ enum class HostExtension : uint32_t {
 };
 constexpr uint32_t kHostExtensionCount = 11;
 const char* hostExtensionId(HostExtension extension);
+
+// What clap.thread-check answers on the host's audio thread: the truth, or
+// a real host's slip there (an offline render on a thread that its own check
+// calls neither its audio thread nor its main thread, or its main thread).
+enum class AudioThreadAnswer : uint32_t { kAudio, kNeither, kMain };
 
 class TestHost {
 public:
@@ -87,6 +94,11 @@ public:
     // The track the host reports through clap.track-info (none at first).
     void setTrackInfo(std::optional<clap_track_info_t> info) { trackInfo_ = info; }
 
+    void setAudioThreadAnswer(AudioThreadAnswer answer) { audioThreadAnswer_ = answer; }
+    // What clap.thread-check answers on the calling thread.
+    bool answersMainThread() const;
+    bool answersAudioThread() const;
+
     AudioThread& audioThread() { return audioThread_; }
     bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
     bool isAudioThread() const { return audioThread_.isCurrent(); }
@@ -124,6 +136,7 @@ private:
     std::atomic<uint32_t> offered_;
     std::map<std::string, const void*> extraExtensions_;
     std::atomic<bool> activating_{false};
+    std::atomic<AudioThreadAnswer> audioThreadAnswer_{AudioThreadAnswer::kAudio};
     std::optional<clap_track_info_t> trackInfo_;
     CallLog calls_;
     mutable std::mutex violationsMutex_;

@@ -494,19 +494,24 @@ TEST_F(EditorHostTest, DestroyInMidDragEndsEachBegunGestureOnce) {
     EXPECT_TRUE(plugin->host().violations().empty());
 }
 
-TEST_F(EditorHostTest, AGuiCallOffTheMainThreadIsRefusedAndReported) {
+// A host whose gui thread its own check does not call main: the call is
+// reported once and answered as on the main thread.
+TEST_F(EditorHostTest, AGuiCallOffTheMainThreadIsReportedOnceAndCarriedOut) {
     if (!ClapThreadCheck::kEnforced) GTEST_SKIP() << "built without the thread checks";
     ASSERT_TRUE(open());
-    bool answered = true;
-    std::thread other([&] {
-        uint32_t width = 0, height = 0;
-        answered = gui().get_size(p, &width, &height) || gui().set_scale(p, 2.0);
-    });
-    other.join();
-    EXPECT_FALSE(answered);
-    const std::vector<std::string> violations = plugin->host().violations();
-    ASSERT_FALSE(violations.empty());
-    EXPECT_NE(violations[0].find("get_size called off the main thread"), std::string::npos) << violations[0];
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui().get_size(p, &width, &height));
+    for (int call = 0; call < 2; ++call) {
+        uint32_t otherWidth = 0, otherHeight = 0;
+        bool answered = false;
+        std::thread other([&] { answered = gui().get_size(p, &otherWidth, &otherHeight); });
+        other.join();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(otherWidth, width);
+        EXPECT_EQ(otherHeight, height);
+    }
+    EXPECT_EQ(plugin->host().violations(),
+              std::vector<std::string>{"log: clap.gui get_size called off the main thread"});
     plugin->host().clearViolations();
 }
 

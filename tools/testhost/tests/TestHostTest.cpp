@@ -75,6 +75,40 @@ TEST(TestHost, ActivationMayReportLatencyAndThreadCheckAnswersForEachThread) {
     EXPECT_FALSE(audio);
 }
 
+// A replayed slip: what the thread check answers on the audio thread
+// (main, audio); the main thread's answers and the host's own checks keep
+// to the real threads.
+TEST(TestHost, TheThreadCheckCanAnswerWrongOnTheAudioThread) {
+    TestHost host;
+    const clap_host_t* clap = host.clapHost();
+    const auto* check =
+        static_cast<const clap_host_thread_check_t*>(clap->get_extension(clap, CLAP_EXT_THREAD_CHECK));
+    ASSERT_TRUE(check);
+    struct Case {
+        AudioThreadAnswer answer;
+        bool main;
+        bool audio;
+    } cases[] = {
+        {AudioThreadAnswer::kAudio, false, true},
+        {AudioThreadAnswer::kNeither, false, false},
+        {AudioThreadAnswer::kMain, true, false},
+    };
+    for (const Case& c : cases) {
+        host.setAudioThreadAnswer(c.answer);
+        bool main = !c.main, audio = !c.audio, really = false;
+        host.audioThread().run([&] {
+            main = check->is_main_thread(clap);
+            audio = check->is_audio_thread(clap);
+            really = host.isAudioThread();
+        });
+        EXPECT_EQ(main, c.main);
+        EXPECT_EQ(audio, c.audio);
+        EXPECT_TRUE(really);
+        EXPECT_TRUE(check->is_main_thread(clap));
+        EXPECT_FALSE(check->is_audio_thread(clap));
+    }
+}
+
 TEST(TestHost, MainThreadWorkRunsWhenTheHostPumps) {
     auto module = test::loadFixture(FixtureSource::kModuleFile);
     ASSERT_TRUE(module);
