@@ -157,6 +157,8 @@ void DelayLine::propertyChanged(AbstractProperty& property) {
         resetReader();
     else if (&property == &smoothingFrequency)
         updateSmoothing();
+    else if (&property == &timeSmoothing)
+        smoother_.restart = true; // it did not follow the time while off
 }
 
 void DelayLine::resetReader() {
@@ -212,10 +214,24 @@ void DelayLine::readSettled(int delay, int count) noexcept {
     positionDeferredRead(count);
     wave::BasicBlock<float>& out = *getOwnBlock();
     out.setConstant(false);
-    readFixed(delay, out.data(), count);
     // The change crossfade keeps its own delays (and uses the scratch block).
-    if (effectiveReadType() != kChangeCrossfade) scratch_.data()[0] = static_cast<float>(delay);
+    if (effectiveReadType() == kChangeCrossfade)
+        readFixed(delay, out.data(), count);
+    else
+        readWholeBlock(delay, out.data(), count);
     setCurrentBlock(out);
+}
+
+void DelayLine::readWholeBlock(int delay, float* out, int count) noexcept {
+    readFixed(delay, out, count);
+    scratch_.data()[0] = static_cast<float>(delay);
+    // A restarting smoother starts where the line reads: the next change of
+    // the time glides from here.
+    if (smoother_.restart) {
+        smoother_.position = static_cast<double>(delay);
+        smoother_.velocity = 0.0;
+        smoother_.restart = false;
+    }
 }
 
 void DelayLine::process(wave::BasicBlock<float>& out, int count) noexcept {
@@ -233,8 +249,7 @@ void DelayLine::process(wave::BasicBlock<float>& out, int count) noexcept {
 
     const int delay = wholeBlockDelay(timeBlock, type);
     if (delay >= 0) {
-        readFixed(delay, o, count);
-        scratch_.data()[0] = static_cast<float>(delay);
+        readWholeBlock(delay, o, count);
         return;
     }
 

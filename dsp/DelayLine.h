@@ -23,9 +23,12 @@
 // read only while the time moves.
 //
 // The time smoother is a critically damped two-pole low-pass (damping 2,
-// 5 Hz by default) towards the integer target; it restarts (jumps) after
-// updateSmoothing, which runs on prepare and on every change of the
-// smoothing frequency, and after a reset.
+// 5 Hz by default) towards the integer target, so that every change of the
+// time, a single jump as well as a ramp, glides. It restarts after
+// updateSmoothing (run on prepare and on every change of the smoothing
+// frequency), after a reset and when smoothing is switched on: the first
+// block after that places it at the time of that block at once (a
+// whole-block read takes its delay), and from there on it glides.
 //
 // Feedback: the line is built with the deferred write and scheduled at
 // order 0, so a graph may feed the line's output back into its input (the
@@ -210,6 +213,9 @@ private:
     // crossfade, any other than a settled one).
     int wholeBlockDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept;
     void smoothTimes(const float* time, int count, bool constant, const DelayRange& range) noexcept;
+    // The whole-block read at delay (read types 0, 1 and 3); a restarting
+    // smoother takes delay as its position.
+    void readWholeBlock(int delay, float* out, int count) noexcept;
     void readStretch(float* out, int count) noexcept;
     void readChangeCrossfade(int delay, float* out, int count) noexcept;
     void resetReader();

@@ -166,7 +166,7 @@ TEST(DelayLine, TimeChangeGlidesWithoutOvershoot) {
     line.interpretation.setValue(DelayLine::kSamples);
     line.timeInput.setValue(1000.0f);
     std::vector<float> out = run(e, line, 24000);
-    line.timeInput.setValue(1500.0f); // the first change engages the smoother
+    line.timeInput.setValue(1500.0f); // a ramp of the parameter
     run(e, line, base - 24000, out);
 
     // A jump of the time itself (constant blocks from here on).
@@ -190,6 +190,71 @@ TEST(DelayLine, TimeChangeGlidesWithoutOvershoot) {
     EXPECT_LT(settled, 36000);
     for (std::int64_t t = base + settled; t < base + 48000; ++t)
         ASSERT_EQ(effective(t), 3000.0) << t - base;
+}
+
+// A time that jumps (one value taken at once: constant blocks) glides from
+// the delay the line reads, in every style that follows the time, whether
+// the line is new, reset, prepared again or has its smoothing switched on
+// after reading without it: the first time after that is taken at once, and
+// the next jump bends the read point smoothly (Tape and Allpass) or moves it
+// in fades (Stretch), never in one step.
+TEST(DelayLine, AJumpOfTheTimeGlidesOnceTheFirstTimeIsTakenAtOnce) {
+    enum class Start { kNew, kReset, kPrepared, kSmoothingOn };
+    for (Start start : {Start::kNew, Start::kReset, Start::kPrepared, Start::kSmoothingOn}) {
+        for (int type : {DelayLine::kTape, DelayLine::kStretch, DelayLine::kAllpass}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "start " << static_cast<int>(start) << ", read type " << type);
+            Environment e;
+            e.setSampleRate(48000.0f);
+            // Sample t holds t + 1, so a read gives its own position and 0
+            // reads nothing written since the (re)start.
+            ScriptedSource input(e, [](std::int64_t t) { return static_cast<float>(t + 1); });
+            DelayLine line(e);
+            line.setInput(&input);
+            line.interpretation.setValue(DelayLine::kSamples);
+            line.readType.setValue(static_cast<DelayLine::ReadType>(type));
+            auto jump = [&](float samples) { line.timeInput.getParameter().setValue(samples, 0.0f); };
+            std::vector<float> out;
+            if (start == Start::kSmoothingOn) line.timeSmoothing.setValue(false);
+            if (start != Start::kNew) {
+                jump(3000.0f);
+                run(e, line, 20000, out);
+                jump(700.0f); // still gliding at the restart (with smoothing)
+                run(e, line, 2000, out);
+                if (start == Start::kReset)
+                    e.reset(Environment::kResetActive);
+                else if (start == Start::kPrepared)
+                    line.setMaximumDelay(4000.0f);
+                else
+                    line.timeSmoothing.setValue(true);
+            }
+            jump(1000.0f);
+            const auto t0 = static_cast<std::int64_t>(out.size());
+            run(e, line, 9600, out);
+            const std::int64_t change = static_cast<std::int64_t>(out.size());
+            jump(1500.0f);
+            run(e, line, 72000, out);
+            auto effective = [&](std::int64_t t) {
+                return static_cast<double>(t + 1) - static_cast<double>(out[static_cast<std::size_t>(t)]);
+            };
+            // An emptied ring reads nothing before its first written sample.
+            const std::int64_t read = start == Start::kSmoothingOn ? t0 : t0 + 1000;
+            for (std::int64_t t = t0; t < read; ++t)
+                ASSERT_EQ(out[static_cast<std::size_t>(t)], 0.0f) << t - t0;
+            for (std::int64_t t = read; t < change; ++t)
+                ASSERT_EQ(effective(t), 1000.0) << t - t0;
+            std::int64_t settled = -1;
+            for (std::int64_t t = change; t < static_cast<std::int64_t>(out.size()); ++t) {
+                ASSERT_GE(effective(t), effective(t - 1) - 0.02) << t - change; // float rounding
+                ASSERT_LT(effective(t) - effective(t - 1), 0.5) << t - change;
+                ASSERT_LE(effective(t), 1500.01) << t - change;
+                if (settled < 0 && effective(t) == 1500.0) settled = t - change;
+            }
+            EXPECT_GT(settled, 4800); // a glide of more than 0.1 s, not a jump
+            EXPECT_LT(settled, 48000);
+            EXPECT_EQ(effective(static_cast<std::int64_t>(out.size()) - 1), 1500.0);
+        }
+    }
 }
 
 TEST(DelayLine, SmoothingFrequencyChangeRestartsTheSmoother) {
