@@ -1298,6 +1298,7 @@ TEST(VarnelProcessor, NoControlClicksWhileAToneIsPlaying) {
         {filters, "Filter Routing", "", "Per Channel", false},
         {filters + Settings{{"Filter Routing", "Parallel"}}, "Filter Routing", "", "Serial", false},
         {{}, "Delay Buffer Read Style", "", "Stretch", false},
+        {stretch, "Delay Buffer Read Style", "", "Tape", false},
         {{}, "Dry Enabled", "", "Disabled", false},
         {{}, "Feedback Link", "", "Linked", false},
         {stretch, "Delay Link", "", "Linked", false},
@@ -1459,5 +1460,47 @@ TEST(VarnelProcessor, DelayTimeChangesGlideInTapeAndFadeInStretch) {
         }
         const std::size_t settled = last + second / 2;
         EXPECT_LT(widestPitchDeviation(echo, settled, frames), kSettledHz / test::kListeningFrequency);
+    }
+}
+
+// A change of the read style while delay 1's time glides (375 to 260 ms by
+// a step or a drag at 1.5 s, the style changed 0.1 to 0.3 s later, each way)
+// makes no click in either output: Stretch's whole-sample taps lag the glide
+// that Tape follows, and the change fades from one style's read to the
+// other's. The largest levelled |second difference| in the 50 ms after the
+// change stays within twice the largest in the 50 ms before it (windows of a
+// second would take in the glide's own bend in Tape, which raises the
+// second difference by design and would hide a click). From Tape to Stretch
+// the read point moved by less than a sample, which clicks as much as its
+// fraction and the tone's phase there make it; the rows hold moments where
+// it did.
+TEST(VarnelProcessor, AReadStyleChangeDuringAGlideMakesNoClick) {
+    struct Row {
+        const char* from;
+        const char* to;
+        bool drag;
+        int afterMs; // from the time's change
+    };
+    const Row rows[] = {
+        {"Stretch", "Tape", false, 100}, {"Stretch", "Tape", false, 200}, {"Stretch", "Tape", true, 300},
+        {"Tape", "Stretch", false, 300}, {"Tape", "Stretch", true, 100},  {"Tape", "Stretch", true, 250},
+    };
+    const std::size_t change = test::framesOf(kSettleSeconds);
+    // 50 ms either side: the change's fade and some 20 cycles of the tone.
+    const std::size_t window = test::framesOf(0.05);
+    const std::vector<float> tone = test::listeningSine(change + test::framesOf(kHeardSeconds));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.from << " to " << row.to << (row.drag ? ", drag" : ", step")
+                                          << ", " << row.afterMs << " ms later");
+        test::ListeningProcessor v;
+        v.defaultSetting();
+        v.set("Delay Buffer Read Style", row.from);
+        std::vector<test::ValueEvent> events = row.drag ? v.drag(change, "Delay 1 Time", "375 ms", "260 ms")
+                                                        : v.step(change, "Delay 1 Time", "260 ms");
+        const std::size_t at = change + test::framesOf(row.afterMs * 0.001);
+        events.push_back(v.step(at, "Delay Buffer Read Style", row.to).front());
+        v.render(tone, tone, events);
+        EXPECT_LE(test::levelledClickRatio(v.left, at, window), 2.0);
+        EXPECT_LE(test::levelledClickRatio(v.right, at, window), 2.0);
     }
 }
