@@ -15,8 +15,8 @@ constexpr double kLongestRing = 67108864.0;
 // Stretch fades last 85 ms, change crossfades 0.2 s.
 constexpr double kStretchSeconds = 0.085;
 constexpr double kChangeFadeSeconds = 0.2;
-// A change of the read style crossfades over 20 ms: a few cycles of the
-// lowest audible tones, short enough to sound like a switch.
+// A change of the read style crossfades over 20 ms: long enough that mixing
+// two reads of one tone never clicks, short enough to sound like a switch.
 constexpr double kStyleFadeSeconds = 0.02;
 // The smoother counts as settled this close to the target.
 constexpr double kSettled = 0.001;
