@@ -14,6 +14,7 @@
 #include "effect_editor/VarnelInterface.h"
 #include "effect_editor/XLFOSourceInterface.h"
 #include "effect_editor/tests/integrity/EditorStates.h"
+#include "gui/Button.h"
 #include "gui/FloatValueButton.h"
 #include "gui/IntValueButton.h"
 #include "gui/Keys.h"
@@ -488,6 +489,142 @@ TEST_F(VarnelEditorTyping, RemoveStepTakesAStepOfThree) {
     EXPECT_EQ(count.getValue(), 2.0f);
     EXPECT_EQ(undoCount(), undos + 1);
     EXPECT_EQ(adapter->gestureFaults(), "");
+}
+
+// Undo is the top bar's button (the editor has no undo key: Ctrl+Z in an
+// open entry is its text box's own). A click on it while an entry is open
+// is a click outside the entry: the entry ends as it would on Enter and the
+// click presses nothing, so what was typed is one undo step and the history
+// holds nothing else; the next click on Undo takes back the last change
+// that stands. Parameter, knob, value display and history agree throughout.
+TEST_F(VarnelEditorTyping, UndoWhileTypingEndsTheEntryFirstAndLeavesNoStrayStep) {
+    open();
+    AbstractPluginParameter& time = *parameterNamed("Delay 1 Time");
+    gui::ValueControl& knob = controlOf(time);
+    gui::Button& undo = *editor->topBarButton(VarnelInterface::kUndo);
+    GenericPlugin::UndoHistory& history = *model->getUndoHistory();
+    struct Case {
+        const char* typed;
+        std::optional<float> committed; // what the entry commits; none: nothing
+        float standing;                 // the change that stands before the entry opens
+    };
+    const Case cases[] = {
+        {"250 ms", 250.0f, 500.0f}, {"loud", std::nullopt, 600.0f}, {"", std::nullopt, 700.0f}};
+    // The display's value line and the knob show the parameter as it is.
+    auto agree = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const int shown = knob.value.getValue();
+        editor->refreshControls(time.getIndex());
+        EXPECT_EQ(knob.value.getValue(), shown);
+        if (display().shown()) {
+            EXPECT_EQ(shownValue(), time.formatValue(time.getValue()));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        const float previous = plainOf(time);
+        HeadlessTextEditor* typing = openEntry(time);
+        ASSERT_NE(typing, nullptr);
+        typing->type(std::to_string(int(c.standing)) + " ms");
+        typing->pressKey(EditorKey::kEnter);
+        ui->mouseMove(gui::Point(-10.0f, -10.0f));
+        ui->advance(kSettleTime);
+        const int32_t undos = undoCount();
+        typing = openEntry(time);
+        ASSERT_NE(typing, nullptr);
+        if (*c.typed != '\0') typing->type(c.typed);
+        click(centreOf(undo));
+        ui->advance(100);
+        EXPECT_EQ(display().editLine(), -1);
+        EXPECT_FALSE(entry() != nullptr && entry()->isNativeOpen());
+        EXPECT_NEAR(plainOf(time), c.committed.value_or(c.standing), 0.05f);
+        EXPECT_EQ(undoCount(), undos + (c.committed ? 1 : 0));
+        EXPECT_EQ(history.getRedoCount(), 0);
+        agree("after the entry ended");
+        // Undo now takes back the last change that stands.
+        ui->advance(kSettleTime);
+        click(centreOf(undo));
+        ui->advance(100);
+        EXPECT_NEAR(plainOf(time), c.committed ? c.standing : previous, 0.05f);
+        EXPECT_EQ(undoCount(), undos + (c.committed ? 0 : -1));
+        EXPECT_EQ(history.getRedoCount(), 1);
+        agree("after the undo");
+        ui->mouseMove(gui::Point(-10.0f, -10.0f));
+        ui->advance(kSettleTime);
+    }
+    EXPECT_EQ(adapter->gestureFaults(), "");
+}
+
+// Save As in the preset menu, a name typed into its dialog: a name in any
+// script, a long one and one in capitals (its extension too) each make a
+// preset of that name, which the top bar shows, the menu lists and a pick
+// loads again.
+TEST_F(VarnelEditorTyping, SaveAsKeepsTheNameAsTyped) {
+    open();
+    struct Named {
+        std::string file; // what the dialog gives back: the typed name with its extension
+        std::string name; // the preset's name
+    };
+    // A long name that fits a file name of any system (255 characters) in
+    // the preset folder.
+    const std::string longName =
+        "A long name for an echo that a user types to tell it from the others " + std::string(40, 'x');
+    const std::vector<Named> cases = {
+        {"\xc3\x89"
+         "chos \xc3\x9c \xe6\x97\xa5\xe6\x9c\xac.ztp",
+         "\xc3\x89"
+         "chos \xc3\x9c \xe6\x97\xa5\xe6\x9c\xac"},
+        {longName + ".ztp", longName},
+        {"LOUD ECHO.ztp", "LOUD ECHO"},
+        {"SHOUT.ZTP", "SHOUT"},
+    };
+    AbstractPluginParameter& feedback = *parameterNamed("Delay 1 Feedback");
+    gui::Button& presets = *editor->topBarButton(VarnelInterface::kPresets);
+    auto pick = [](const std::string& text) {
+        ModalResponder::push([text](const ModalRequest& request) {
+            ModalAnswer answer;
+            const auto at = std::find(request.items.begin(), request.items.end(), text);
+            if (at != request.items.end()) answer.item = int(at - request.items.begin());
+            return answer;
+        });
+    };
+    std::vector<float> saved;
+    for (const Named& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 40));
+        automate(feedback, feedback.fromLinearNormalized(0.1f + 0.2f * float(saved.size())));
+        saved.push_back(feedback.getValue());
+        const std::string proposed = model->getCurrentPreset().getName();
+        ModalResponder::reset();
+        pick("Save As...");
+        ModalResponder::push([&c](const ModalRequest& request) {
+            ModalAnswer answer;
+            answer.chosen = request.kind == ModalRequest::Kind::kSaveDialog;
+            const std::string& folder = request.startFolder;
+            answer.path = folder + (!folder.empty() && folder.back() == '\\' ? "" : "\\") + c.file;
+            return answer;
+        });
+        click(centreOf(presets));
+        ui->advance(kSettleTime);
+        ASSERT_EQ(ModalResponder::requests().size(), 2u);
+        EXPECT_EQ(ModalResponder::requests()[1].proposedName, proposed);
+        EXPECT_EQ(model->getCurrentPreset().getName(), c.name);
+        EXPECT_FALSE(model->getCurrentPreset().isModified());
+        EXPECT_EQ(presets.textLine(0)->text.getValue(), c.name);
+    }
+    automate(feedback, feedback.fromLinearNormalized(0.95f));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name.substr(0, 40));
+        ModalResponder::reset();
+        pick(cases[i].name);
+        click(centreOf(presets));
+        ui->advance(kSettleTime);
+        ASSERT_EQ(ModalResponder::requests().size(), 1u);
+        const std::vector<std::string>& items = ModalResponder::requests()[0].items;
+        EXPECT_EQ(std::count(items.begin(), items.end(), cases[i].name), 1);
+        EXPECT_EQ(feedback.getValue(), saved[i]);
+        EXPECT_EQ(model->getCurrentPreset().getName(), cases[i].name);
+        EXPECT_EQ(presets.textLine(0)->text.getValue(), cases[i].name);
+    }
 }
 
 } // namespace
