@@ -27,6 +27,7 @@
 #include "gui/headless/HeadlessInterface.h"
 #include "gui/headless/HeadlessTextEditor.h"
 #include "gui/headless/ModalResponder.h"
+#include "modulation/MidiModSource.h"
 #include "modulation_editor/SourceContainer.h"
 #include "modulation_editor/SourceController.h"
 #include "modulation_editor/XLFOController.h"
@@ -37,8 +38,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ranges>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +153,36 @@ protected:
         return parameter.normalizedToPlain(parameter.getValue());
     }
     int32_t undoCount() { return model->getUndoHistory()->getUndoCount(); }
+
+    // A knob, slider or value button: what a drag turns and a Ctrl-click
+    // resets.
+    static bool turns(gui::ValueControl& control) {
+        return dynamic_cast<gui::Knob*>(&control) != nullptr ||
+               dynamic_cast<gui::Switch*>(&control) != nullptr ||
+               dynamic_cast<gui::FloatValueButton*>(&control) != nullptr ||
+               dynamic_cast<gui::IntValueButton*>(&control) != nullptr;
+    }
+    // The value controls shown now that a press reaches and that keep takes,
+    // with their names in the walk.
+    std::vector<std::pair<gui::ValueControl*, std::string>>
+    reachedControls(const std::function<bool(gui::ValueControl&)>& keep) {
+        std::vector<std::pair<gui::ValueControl*, std::string>> found;
+        gui::RootLockScope lock(ui->root());
+        const walk::ControlWalk tree(ui->root(), editor_states::describer(*editor, *model));
+        for (const walk::ShownControl& shown : tree.controls())
+            if (auto* control = dynamic_cast<gui::ValueControl*>(shown.control);
+                control != nullptr && keep(*control) && walk::reachPoint(tree, shown))
+                found.push_back({control, shown.name});
+        return found;
+    }
+    // Where a press reaches the control now (a slider's handle moves with
+    // its value).
+    std::optional<gui::Point> pressPoint(gui::ValueControl* control) {
+        gui::RootLockScope lock(ui->root());
+        const walk::ControlWalk tree(ui->root(), editor_states::describer(*editor, *model));
+        const walk::ShownControl* shown = tree.find(control);
+        return shown != nullptr ? walk::reachPoint(tree, *shown) : std::nullopt;
+    }
 
     std::unique_ptr<HeadlessInterface> ui;
     std::unique_ptr<VarnelInterface> editor;
@@ -373,37 +407,18 @@ TEST_F(VarnelEditorTyping, AnEntryWaitsWhileIdleAndGoesWithTheEditor) {
 TEST_F(VarnelEditorTyping, ACtrlClickLandsOnTheDefaultExactly) {
     open();
     int32_t tried = 0;
-    // Where a press reaches the control now (a slider's handle moves with
-    // its value).
-    auto reach = [this](gui::ValueControl* control) -> std::optional<gui::Point> {
-        gui::RootLockScope lock(ui->root());
-        const walk::ControlWalk tree(ui->root(), editor_states::describer(*editor, *model));
-        const walk::ShownControl* shown = tree.find(control);
-        return shown != nullptr ? walk::reachPoint(tree, *shown) : std::nullopt;
-    };
     const int32_t views = editor->sourceController()->containerCount();
     for (int32_t view = 0; view < views; ++view) {
         editor_states::showSource(*editor, view);
         ui->advance(kSettleTime);
-        std::vector<gui::ValueControl*> resets;
-        {
-            gui::RootLockScope lock(ui->root());
-            const walk::ControlWalk tree(ui->root(), editor_states::describer(*editor, *model));
-            for (const walk::ShownControl& shown : tree.controls()) {
-                auto* control = dynamic_cast<gui::ValueControl*>(shown.control);
-                const bool resetting = dynamic_cast<gui::Knob*>(control) != nullptr ||
-                                       dynamic_cast<gui::Switch*>(control) != nullptr ||
-                                       dynamic_cast<gui::FloatValueButton*>(control) != nullptr ||
-                                       dynamic_cast<gui::IntValueButton*>(control) != nullptr;
-                if (resetting && dynamic_cast<XLFOController::StepSlider*>(control) == nullptr &&
-                    editor->indexOfControl(control) >= 0 && walk::reachPoint(tree, shown))
-                    resets.push_back(control);
-            }
-        }
-        for (gui::ValueControl* control : resets) {
+        const auto resets = reachedControls([this](gui::ValueControl& control) {
+            return turns(control) && dynamic_cast<XLFOController::StepSlider*>(&control) == nullptr &&
+                   editor->indexOfControl(&control) >= 0;
+        });
+        for (gui::ValueControl* control : resets | std::views::keys) {
             AbstractPluginParameter* parameter = model->getParameter(editor->indexOfControl(control));
             SCOPED_TRACE(parameter->getName());
-            std::optional<gui::Point> at = reach(control);
+            std::optional<gui::Point> at = pressPoint(control);
             ASSERT_TRUE(at);
             // Twenty units up (down when that end is reached), as a user
             // moves it first.
@@ -424,7 +439,7 @@ TEST_F(VarnelEditorTyping, ACtrlClickLandsOnTheDefaultExactly) {
                 ui->advance(100);
             }
             ASSERT_NE(parameter->getValue(), parameter->getDefault());
-            at = reach(control);
+            at = pressPoint(control);
             ASSERT_TRUE(at);
             click(*at, gui::kCtrl);
             ui->advance(kSettleTime);
@@ -625,6 +640,215 @@ TEST_F(VarnelEditorTyping, SaveAsKeepsTheNameAsTyped) {
         EXPECT_EQ(model->getCurrentPreset().getName(), cases[i].name);
         EXPECT_EQ(presets.textLine(0)->text.getValue(), cases[i].name);
     }
+}
+
+// Pairs that the link modifier (Alt) moves together: a drag of either
+// moves the other too, the same way or (mirrored) the other way. The XLFO's
+// steps are linked while selected, as its first two are here, and a
+// selected step drags the others without the modifier as well.
+struct LinkedPair {
+    const char* first;
+    const char* second;
+    bool mirrored;
+    bool withoutAlt;
+};
+
+const LinkedPair kLinkedPairs[] = {
+    {"Delay 1 Time", "Delay 2 Time", false, false},
+    {"Delay 1 Feedback", "Delay 2 Feedback", false, false},
+    {"Delay 1 Cross Feedback", "Delay 2 Cross Feedback", false, false},
+    {"Delay 1 Pan", "Delay 2 Pan", true, false},
+    {"Dry Level", "Wet Level", false, false},
+    {"Filter 1 Pan", "Filter 2 Pan", false, false},
+    {"Filter 1 Freq", "Filter 2 Freq", false, false},
+    {"Filter 1 Peak", "Filter 2 Peak", false, false},
+    {"XLFO 1 Step 1 Value", "XLFO 1 Step 2 Value", false, true},
+};
+
+// Controls that do not make a drag fine under Shift, each with the reason;
+// an entry names one control by a text of its name in the walk.
+struct NotFine {
+    const char* control;
+    const char* reason;
+};
+
+const NotFine kNotFine[] = {
+    {"[XLFO 1 Step 1 Value]", "Shift at the press selects a range of steps; the slider then does not drag"},
+    {"[XLFO 1 Step 2 Value]", "Shift at the press selects a range of steps; the slider then does not drag"},
+    {"[XLFO 1 Phase Offset]", "its handle follows the pointer one to one and wraps at the ends"},
+    {"[MIDI Source 1 Controller Number]",
+     "Shift moves ten times as far: 128 controller numbers at ten units each are slow to cross"},
+};
+
+// Shift makes a drag fine and Alt drags a linked pair together, on every
+// knob, slider and value button that a press reaches in each view of the
+// full editor (the MIDI source listening to a controller, so that its
+// number button takes presses; the XLFO's first two steps selected). Each
+// control is dragged from the middle of its range and of its partner's, the
+// same way and length without a modifier, with Shift and with Alt. Shift
+// moves it less, but some; Alt moves what the plain drag moves and the
+// control's partner, nothing else.
+TEST_F(VarnelEditorTyping, ShiftMakesADragFineAndAltMovesTheLinkedPartner) {
+    model->midiSources[0].input.setValue(float(int(MidiModSource::MidiInput::kController)),
+                                         kParameterChangeNotToHost);
+    open();
+    XLFOController* steps = nullptr;
+    for (SourceInterface* panel : editor->sourceController()->panels())
+        if (auto* lfo = dynamic_cast<XLFOSourceInterface*>(panel); lfo != nullptr) steps = lfo->stepEditor();
+    ASSERT_NE(steps, nullptr);
+    // What a Ctrl-click on the second step's slider selects.
+    auto selectTwoSteps = [steps] {
+        for (int32_t k = 0; k < 2; ++k)
+            steps->slider(k)->selected.setValue(true);
+    };
+    selectTwoSteps();
+    ui->advance(kSettleTime);
+    // A drag: right and up in moves of 10 units, 50 ms apart; a short one
+    // (30 units), and a long one (200 units) for a control that a short
+    // one does not move under Shift: a choice takes 20 units, ten times as
+    // many under Shift.
+    constexpr int kShortDrag = 3;
+    constexpr int kLongDrag = 20;
+    constexpr float kMove = 10.0f;
+    constexpr int kMoveTime = 50;
+    auto values = [this] {
+        std::vector<float> v;
+        for (int32_t i = 0; i < model->getNumParameters(); ++i)
+            v.push_back(model->getParameter(i)->getValue());
+        return v;
+    };
+    auto restore = [this](const std::vector<float>& v) {
+        for (int32_t i = 0; i < model->getNumParameters(); ++i)
+            if (model->getParameter(i)->getValue() != v[size_t(i)])
+                model->getParameter(i)->setValue(v[size_t(i)], kParameterChangeNotToHost);
+        ui->advance(100);
+    };
+    // The pair of the parameter and the partner's name in it.
+    auto pairOf = [](const std::string& name) -> std::pair<const LinkedPair*, const char*> {
+        for (const LinkedPair& pair : kLinkedPairs) {
+            if (name == pair.first) return {&pair, pair.second};
+            if (name == pair.second) return {&pair, pair.first};
+        }
+        return {nullptr, nullptr};
+    };
+    std::set<std::string> pairsMet;
+    std::set<std::string> notFineMet;
+    std::set<gui::ValueControl*> seen;
+    const int32_t views = editor->sourceController()->containerCount();
+    for (int32_t view = 0; view < views; ++view) {
+        editor_states::showSource(*editor, view);
+        ui->advance(kSettleTime);
+        const std::vector<float> base = values();
+        const auto controls = reachedControls([&seen](gui::ValueControl& control) {
+            bool enabled = true;
+            for (const gui::Control* c = &control; c != nullptr; c = c->getParent())
+                enabled = enabled && c->enabled.getValue();
+            return (turns(control) ||
+                    dynamic_cast<XLFOController::PhaseOffsetSlider*>(&control) != nullptr) &&
+                   enabled && seen.insert(&control).second;
+        });
+        for (const auto& [control, name] : controls) {
+            SCOPED_TRACE(name);
+            selectTwoSteps();
+            ui->advance(100);
+            const int32_t index = editor->indexOfControl(control);
+            const std::string parameterName = index >= 0 ? model->getParameter(index)->getName() : name;
+            const auto [pair, partner] = pairOf(parameterName);
+            AbstractPluginParameter* other = partner != nullptr ? parameterNamed(partner) : nullptr;
+            // From the middle of the ranges.
+            for (AbstractPluginParameter* p : {index >= 0 ? model->getParameter(index) : nullptr, other})
+                if (p != nullptr) p->setValue(p->fromLinearNormalized(0.5f), kParameterChangeNotToHost);
+            ui->advance(100);
+            const std::vector<float> start = values();
+            const int startPosition = control->value.getValue();
+            struct Moved {
+                int steps = 0;
+                std::set<int32_t> parameters;
+                std::vector<float> values;
+            };
+            auto drag = [&](int modifiers, int moves) {
+                Moved moved;
+                restore(start);
+                selectTwoSteps();
+                EXPECT_EQ(control->value.getValue(), startPosition);
+                const std::optional<gui::Point> at = pressPoint(control);
+                if (!at) {
+                    ADD_FAILURE() << "no press reaches it";
+                    return moved;
+                }
+                ui->mouseMove(*at);
+                ui->advance(kRestTime);
+                ui->mouseDown(0, *at, gui::kLeftButton | modifiers);
+                gui::Point p = *at;
+                for (int m = 0; m < moves; ++m) {
+                    ui->advance(kMoveTime);
+                    p = gui::Point(p.x + kMove, p.y - kMove);
+                    ui->mouseMove(p, gui::kLeftButton | modifiers);
+                }
+                ui->mouseUp(0, p, modifiers);
+                ui->mouseMove(gui::Point(-10.0f, -10.0f));
+                ui->advance(kSettleTime);
+                moved.steps = control->value.getValue() - startPosition;
+                moved.values = values();
+                for (std::size_t i = 0; i < start.size(); ++i)
+                    if (moved.values[i] != start[i]) moved.parameters.insert(int32_t(i));
+                return moved;
+            };
+            int moves = kShortDrag;
+            Moved plain = drag(0, moves);
+            Moved fine = drag(gui::kShift, moves);
+            if (fine.steps == 0) {
+                moves = kLongDrag;
+                plain = drag(0, moves);
+                fine = drag(gui::kShift, moves);
+            }
+            const Moved linked = drag(gui::kAlt, moves);
+            if (plain.steps == 0 || plain.parameters.empty()) {
+                ADD_FAILURE() << "a drag moves nothing";
+                continue;
+            }
+            // Shift: less, but some, and nothing else.
+            const NotFine* exception = nullptr;
+            for (const NotFine& entry : kNotFine)
+                if (name.find(entry.control) != std::string::npos) exception = &entry;
+            // (A press on a knob's handle drags it round, and Shift drags
+            // it straight: the two may go different ways.)
+            const bool isFine = fine.steps != 0 && std::abs(fine.steps) < std::abs(plain.steps);
+            if (exception != nullptr) {
+                notFineMet.insert(exception->control);
+                EXPECT_FALSE(isFine) << "listed as not fine (" << exception->reason
+                                     << "), but Shift moves it " << fine.steps << " for " << plain.steps;
+            } else {
+                EXPECT_TRUE(isFine) << "Shift moves it " << fine.steps << " for " << plain.steps;
+                EXPECT_EQ(fine.parameters, plain.parameters);
+            }
+            // Alt: the same, and the partner too.
+            EXPECT_NE(linked.steps, 0);
+            std::set<int32_t> expected = plain.parameters;
+            if (other != nullptr) {
+                pairsMet.insert(parameterName);
+                expected.insert(other->getIndex());
+                // The partner moves as the pair's mode says: the control's
+                // own way, or the other way.
+                const size_t k = size_t(other->getIndex());
+                const float partnerMoved =
+                    other->toLinearNormalized(linked.values[k]) - other->toLinearNormalized(start[k]);
+                EXPECT_EQ((partnerMoved > 0.0f) == (linked.steps > 0), !pair->mirrored)
+                    << partner << " moved by " << partnerMoved;
+                EXPECT_EQ(plain.parameters.count(other->getIndex()), pair->withoutAlt ? 1u : 0u)
+                    << partner << " and a drag without Alt";
+            }
+            EXPECT_EQ(linked.parameters, expected);
+            restore(base);
+        }
+    }
+    for (const LinkedPair& pair : kLinkedPairs) {
+        EXPECT_EQ(pairsMet.count(pair.first), 1u) << pair.first << " met no Alt drag";
+        EXPECT_EQ(pairsMet.count(pair.second), 1u) << pair.second << " met no Alt drag";
+    }
+    for (const NotFine& entry : kNotFine)
+        EXPECT_EQ(notFineMet.count(entry.control), 1u) << entry.control << " met no drag";
+    EXPECT_EQ(adapter->gestureFaults(), "");
 }
 
 } // namespace
