@@ -154,6 +154,16 @@ protected:
     }
     int32_t undoCount() { return model->getUndoHistory()->getUndoCount(); }
 
+    // The next menu that opens is answered with its item of the text (none
+    // when it lists none).
+    static void answerMenuWith(const std::string& text) {
+        ModalResponder::push([text](const ModalRequest& request) {
+            ModalAnswer answer;
+            const auto at = std::find(request.items.begin(), request.items.end(), text);
+            if (at != request.items.end()) answer.item = int(at - request.items.begin());
+            return answer;
+        });
+    }
     // A knob, slider or value button: what a drag turns and a Ctrl-click
     // resets.
     static bool turns(gui::ValueControl& control) {
@@ -294,12 +304,7 @@ TEST_F(VarnelEditorTyping, EscapeShowsTheValueThatHoldsThen) {
 TEST_F(VarnelEditorTyping, TheAboutDialogClosesOnAClickAnywhereAndOnEscape) {
     open(State::kFresh);
     auto openAbout = [this]() -> AboutDialog* {
-        ModalResponder::push([](const ModalRequest& request) {
-            ModalAnswer answer;
-            const auto about = std::find(request.items.begin(), request.items.end(), "About");
-            if (about != request.items.end()) answer.item = int(about - request.items.begin());
-            return answer;
-        });
+        answerMenuWith("About");
         click(centreOf(*editor->topBarButton(VarnelInterface::kHelp)));
         ui->advance(100);
         const std::vector<gui::Control*>& top = ui->root().children();
@@ -595,14 +600,6 @@ TEST_F(VarnelEditorTyping, SaveAsKeepsTheNameAsTyped) {
     };
     AbstractPluginParameter& feedback = *parameterNamed("Delay 1 Feedback");
     gui::Button& presets = *editor->topBarButton(VarnelInterface::kPresets);
-    auto pick = [](const std::string& text) {
-        ModalResponder::push([text](const ModalRequest& request) {
-            ModalAnswer answer;
-            const auto at = std::find(request.items.begin(), request.items.end(), text);
-            if (at != request.items.end()) answer.item = int(at - request.items.begin());
-            return answer;
-        });
-    };
     std::vector<float> saved;
     for (const Named& c : cases) {
         SCOPED_TRACE(c.name.substr(0, 40));
@@ -610,7 +607,7 @@ TEST_F(VarnelEditorTyping, SaveAsKeepsTheNameAsTyped) {
         saved.push_back(feedback.getValue());
         const std::string proposed = model->getCurrentPreset().getName();
         ModalResponder::reset();
-        pick("Save As...");
+        answerMenuWith("Save As...");
         ModalResponder::push([&c](const ModalRequest& request) {
             ModalAnswer answer;
             answer.chosen = request.kind == ModalRequest::Kind::kSaveDialog;
@@ -630,7 +627,7 @@ TEST_F(VarnelEditorTyping, SaveAsKeepsTheNameAsTyped) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name.substr(0, 40));
         ModalResponder::reset();
-        pick(cases[i].name);
+        answerMenuWith(cases[i].name);
         click(centreOf(presets));
         ui->advance(kSettleTime);
         ASSERT_EQ(ModalResponder::requests().size(), 1u);
