@@ -40,6 +40,7 @@ BiQuadFilter::BiQuadFilter(wave::Environment& environment)
     // Shared by several filters, each lane still computes what its filter
     // computes on a biquad of its own.
     setLaneSegments(LaneSegments::kOwn);
+    setKeepsCoefficients(true);
 }
 
 BiQuadFilter::~BiQuadFilter() = default;
@@ -66,6 +67,11 @@ void BiQuadFilter::resetLane(int lane) noexcept {
 }
 
 void BiQuadFilter::prepareBlock() noexcept {
+    const float rate = getEnvironment().getSampleRate();
+    if (rate != lastSampleRate_) {
+        lastSampleRate_ = rate;
+        forgetCoefficients();
+    }
     const int s = slope.getValue();
     if (s <= kSlope12 || isBellOrShelf(response.getValue()))
         sections_ = 1;

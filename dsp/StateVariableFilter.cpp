@@ -42,12 +42,14 @@ StateVariableFilter::StateVariableFilter(wave::Environment& environment, const C
     if (partner != nullptr && partner->maxBlock_ >= maxBlock_) {
         work_ = partner->work_;
         maxBlock_ = partner->maxBlock_;
+        sharesWork_ = partner->sharesWork_ = true;
     } else {
         ownWork_.resize(kWorkBlockRows * maxBlock_);
         work_ = ownWork_.data();
     }
     band_.resize(kMaxStages * kLanes);
     low_.resize(kMaxStages * kLanes);
+    setKeepsCoefficients(true);
 }
 
 StateVariableFilter::~StateVariableFilter() = default;
@@ -84,6 +86,7 @@ void StateVariableFilter::prepareBlock() noexcept {
     if (rate != lastSampleRate_) {
         lastSampleRate_ = rate;
         log2SampleRate_ = std::log2(rate);
+        forgetCoefficients();
     }
     const int s = slope.getValue();
     if (s <= kSlope12 || isBellOrShelf(response.getValue()))
@@ -92,7 +95,10 @@ void StateVariableFilter::prepareBlock() noexcept {
         stages_ = 2;
     else
         stages_ = 4;
-    drive_ = driveFactor();
+    const float drive = driveFactor();
+    // A work block shared with another filter holds that one's coefficients too.
+    if (drive != drive_ || sharesWork_) forgetCoefficients();
+    drive_ = drive;
 }
 
 void StateVariableFilter::shapeResonance(float, float peak, float& resonance, float& cubic,
