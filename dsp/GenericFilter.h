@@ -18,7 +18,9 @@
 // Per block the controls are cut into segments over which they count as
 // constant (at most 32 samples; a new segment when the frequency moves by
 // more than 0.1 or the peak by more than 0.0002 from the segment's first
-// sample) and the unit computes one coefficient set per segment. The unit's
+// sample) and the unit computes one coefficient set per segment (a unit
+// that keeps them computes a lane's first segment only when its controls or
+// what else they follow from changed: coefficientsFor). The unit's
 // state is cleared when the environment was reset since its last block, or
 // when a block does not continue where the last one ended.
 //
