@@ -144,7 +144,9 @@ public:
         // bit for bit those the lane's segment 0 was last computed from, in
         // a unit that keeps them (setKeepsCoefficients) and with the
         // environment's shortcuts allowed: the coefficients in place are
-        // then the very ones it would compute again.
+        // then the very ones it would compute again. (A direct
+        // computeCoefficients call for segment 0 goes around the record:
+        // forgetCoefficients after it.)
         void coefficientsFor(int lane, int segment, float frequency, float peak, float gain) noexcept;
         // Marks every lane's kept coefficients (or one lane's) as stale:
         // whatever else they follow from may have changed, or the lane's
