@@ -41,6 +41,7 @@ BiQuadFilter::BiQuadFilter(wave::Environment& environment)
     // computes on a biquad of its own.
     setLaneSegments(LaneSegments::kOwn);
     setKeepsCoefficients(true);
+    setFamily(Family::kBiQuad);
 }
 
 BiQuadFilter::~BiQuadFilter() = default;
@@ -253,8 +254,7 @@ void BiQuadFilter::processParallel(int count) noexcept {
 }
 
 bool BiQuadFilter::canRunWith(const ParallelFilterUnit& other) const noexcept {
-    const auto* partner = dynamic_cast<const BiQuadFilter*>(&other);
-    return partner != nullptr && partner != this;
+    return other.family() == Family::kBiQuad && &other != this;
 }
 
 void BiQuadFilter::processTogether(ParallelFilterUnit& other, int count, int trail,

@@ -131,6 +131,10 @@ public:
         // Whether this unit and other can run in one pass now (neither is
         // asked when the answer is false). None can, unless a unit says so.
         virtual bool canRunWith(const ParallelFilterUnit& other) const noexcept;
+        // The classes whose units may pair (canRunWith asks it instead of
+        // casting): a unit of one of them is an instance of that class.
+        enum class Family { kOther, kStateVariable, kBiQuad };
+        Family family() const noexcept { return family_; }
         // For a block whose segments and coefficients are computed: runs
         // this unit's lanes and other's in one pass. other's lanes trail by
         // trail samples (0, or PairKernels::kTrail when one of them reads this
@@ -174,6 +178,7 @@ public:
         // For units whose coefficients follow only from a segment's controls
         // and what forgetCoefficients is called for.
         void setKeepsCoefficients(bool keeps) noexcept { keepsCoefficients_ = keeps; }
+        void setFamily(Family family) noexcept { family_ = family; }
 
     private:
         friend class GenericFilter;
@@ -194,6 +199,7 @@ public:
         ParallelFilterUnit* first_ = nullptr;
 
         bool ranIn(std::uint32_t block) const noexcept { return ran_ && ranBlock_ == block; }
+        Family family_ = Family::kOther;
         bool keepsCoefficients_ = false;
         int keptLaneCount_ = 0; // the lane layout kept_ was recorded in
         std::array<KeptControls, kLanes> kept_{};

@@ -50,6 +50,7 @@ StateVariableFilter::StateVariableFilter(wave::Environment& environment, const C
     band_.resize(kMaxStages * kLanes);
     low_.resize(kMaxStages * kLanes);
     setKeepsCoefficients(true);
+    setFamily(Family::kStateVariable);
 }
 
 StateVariableFilter::~StateVariableFilter() = default;
@@ -345,10 +346,10 @@ void StateVariableFilter::processParallel(int count) noexcept {
 }
 
 bool StateVariableFilter::canRunWith(const ParallelFilterUnit& other) const noexcept {
-    const auto* partner = dynamic_cast<const StateVariableFilter*>(&other);
-    return partner != nullptr && partner != this && partner->work_ != work_ &&
-           oversampling.getValue() == kOversamplingOff &&
-           partner->oversampling.getValue() == kOversamplingOff;
+    if (other.family() != Family::kStateVariable || &other == this) return false;
+    const auto& partner = static_cast<const StateVariableFilter&>(other);
+    return partner.work_ != work_ && oversampling.getValue() == kOversamplingOff &&
+           partner.oversampling.getValue() == kOversamplingOff;
 }
 
 void StateVariableFilter::describe(ChainLanes& r) noexcept {
