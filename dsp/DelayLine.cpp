@@ -15,6 +15,9 @@ constexpr double kLongestRing = 67108864.0;
 // Stretch fades last 85 ms, change crossfades 0.2 s.
 constexpr double kStretchSeconds = 0.085;
 constexpr double kChangeFadeSeconds = 0.2;
+// A change of the read style crossfades over 20 ms: long enough that mixing
+// two reads of one tone never clicks, short enough to sound like a switch.
+constexpr double kStyleFadeSeconds = 0.02;
 // The smoother counts as settled this close to the target.
 constexpr double kSettled = 0.001;
 // Input at or below this magnitude (-140 dB) counts as silence for isIdle.
@@ -111,7 +114,8 @@ void DelayLineBase::reset() {
 // --------------------------------------------------------------- DelayLine --
 
 DelayLine::DelayLine(wave::Environment& environment)
-    : DelayLineBase(environment), timeInput(environment, 0.0f), tap0_(environment), tap1_(environment) {
+    : DelayLineBase(environment), timeInput(environment, 0.0f), tap0_(environment), tap1_(environment),
+      previous_(environment) {
     reader_.taps[0] = &tap0_;
     reader_.taps[1] = &tap1_;
     setOrder(0);
@@ -127,6 +131,7 @@ void DelayLine::prepare() {
     updateSmoothing();
     resetReader();
     reader_.buildGains();
+    styleFade_.stop();
 }
 
 void DelayLine::reset() {
@@ -136,6 +141,7 @@ void DelayLine::reset() {
     smoother_.position = 0.0;
     reader_.allpassState = 0.0f;
     resetReader();
+    styleFade_.stop();
     prepared_ = true;
     oldDelay_ = 0;
     currentDelay_ = 0;
@@ -153,10 +159,33 @@ void DelayLine::updateSmoothing() {
 void DelayLine::propertyChanged(AbstractProperty& property) {
     if (&property == &interpretation)
         prepare();
-    else if (&property == &readType && readType.getValue() == kStretch)
-        resetReader();
+    else if (&property == &readType)
+        readTypeChanged();
     else if (&property == &smoothingFrequency)
         updateSmoothing();
+    else if (&property == &timeSmoothing)
+        smoother_.restart = true; // it did not follow the time while off
+}
+
+void DelayLine::readTypeChanged() noexcept {
+    const int from = style_;
+    style_ = effectiveReadType();
+    StyleFade& f = styleFade_;
+    if (f.running() && f.from == style_) {
+        // Back to the style the fade comes from: the same mix, fading back.
+        f.from = from;
+        f.position = f.length - f.position;
+        return;
+    }
+    if (readType.getValue() == kStretch) resetReader();
+    if (from == style_) return;
+    if (from == kChangeCrossfade || style_ == kChangeCrossfade) {
+        f.stop();
+        return;
+    }
+    f.from = from;
+    f.position = 0;
+    f.length = std::max(static_cast<int>(kStyleFadeSeconds * getEnvironment().getSampleRate()), 1);
 }
 
 void DelayLine::resetReader() {
@@ -190,6 +219,15 @@ int DelayLine::effectiveReadType() const noexcept {
 }
 
 int DelayLine::wholeBlockDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept {
+    const int delay = styleBlockDelay(timeBlock, type);
+    if (!styleFade_.running()) return delay;
+    // A change of style is seamless where both styles read the same whole
+    // block at its first block; once begun, its fade runs to the end.
+    if (styleFade_.position > 0 || delay < 0) return -1;
+    return styleBlockDelay(timeBlock, styleFade_.from) == delay ? delay : -1;
+}
+
+int DelayLine::styleBlockDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept {
     int delay = integerDelay(timeBlock.data()[0], readableRange(type == kAllpass));
     if (type == kChangeCrossfade) {
         // Settled: no fade running and none about to start.
@@ -212,32 +250,50 @@ void DelayLine::readSettled(int delay, int count) noexcept {
     positionDeferredRead(count);
     wave::BasicBlock<float>& out = *getOwnBlock();
     out.setConstant(false);
-    readFixed(delay, out.data(), count);
     // The change crossfade keeps its own delays (and uses the scratch block).
-    if (effectiveReadType() != kChangeCrossfade) scratch_.data()[0] = static_cast<float>(delay);
+    if (effectiveReadType() == kChangeCrossfade)
+        readFixed(delay, out.data(), count);
+    else
+        readWholeBlock(delay, out.data(), count);
     setCurrentBlock(out);
+}
+
+void DelayLine::readWholeBlock(int delay, float* out, int count) noexcept {
+    readFixed(delay, out, count);
+    scratch_.data()[0] = static_cast<float>(delay);
+    // Both styles read this block alike: a change of style needs no fade.
+    styleFade_.stop();
+    // A restarting smoother starts where the line reads: the next change of
+    // the time glides from here.
+    if (smoother_.restart) {
+        smoother_.position = static_cast<double>(delay);
+        smoother_.velocity = 0.0;
+        smoother_.restart = false;
+    }
 }
 
 void DelayLine::process(wave::BasicBlock<float>& out, int count) noexcept {
     const wave::BasicBlock<float>& timeBlock = timeInput.pull(count);
     const float* time = timeBlock.data();
     const int type = effectiveReadType();
-    DelayRange range = readableRange(type == kAllpass);
     float* o = out.data();
     out.setConstant(false);
 
     if (type == kChangeCrossfade) {
-        readChangeCrossfade(integerDelay(time[0], range), o, count);
+        readChangeCrossfade(integerDelay(time[0], readableRange(false)), o, count);
         return;
     }
 
     const int delay = wholeBlockDelay(timeBlock, type);
     if (delay >= 0) {
-        readFixed(delay, o, count);
-        scratch_.data()[0] = static_cast<float>(delay);
+        readWholeBlock(delay, o, count);
         return;
     }
 
+    // While the style fades, both styles read the same delays.
+    const bool fading = styleFade_.running();
+    const int from = fading ? styleFade_.from : type;
+    const DelayRange range = readableRange(type == kAllpass || from == kAllpass);
     const bool smoothing = timeSmoothing.getValue();
     float* s = scratch_.data();
     if (smoothing) {
@@ -248,17 +304,39 @@ void DelayLine::process(wave::BasicBlock<float>& out, int count) noexcept {
             s[i] = static_cast<float>(range.limit(static_cast<double>(time[i]) * k));
     }
 
+    readStyle(type, o, count);
+    if (fading) {
+        float* previous = previous_.data();
+        readStyle(from, previous, count);
+        mixStyleFade(previous, o, count);
+    }
+}
+
+void DelayLine::readStyle(int type, float* out, int count) noexcept {
     switch (type) {
     case kStretch:
-        readStretch(o, count);
+        readStretch(out, count);
         break;
     case kAllpass:
-        readAllpass(s, reader_.allpassState, o, count);
+        readAllpass(scratch_.data(), reader_.allpassState, out, count);
         break;
     default:
-        readLinear(s, o, count);
+        readLinear(scratch_.data(), out, count);
         break;
     }
+}
+
+void DelayLine::mixStyleFade(const float* previous, float* out, int count) noexcept {
+    StyleFade& f = styleFade_;
+    const int m = std::min(count, f.length - f.position);
+    const float step = 1.0f / static_cast<float>(f.length);
+    for (int i = 0; i < m; ++i) {
+        // Smoothstep: the gain starts and ends without a kink.
+        const float x = static_cast<float>(f.position + i) * step;
+        const float g = x * x * (3.0f - 2.0f * x);
+        out[i] = previous[i] + g * (out[i] - previous[i]);
+    }
+    f.position += m;
 }
 
 void DelayLine::smoothTimes(const float* time, int count, bool constant, const DelayRange& range) noexcept {

@@ -17,15 +17,26 @@
 // integer delay (the fast path); after a glide, Stretch returns to it only
 // once its fades have reached that delay, so it never jumps unfaded.
 //
+// A change of the read type among kTape, kStretch and kAllpass crossfades
+// over 20 ms from the old style's read to the new one's, both reading the
+// same smoothed delays, so that the read point never jumps (Stretch's taps
+// lag a gliding time that Tape follows). Where both styles would read the
+// same whole block at the first block after the change, the new style takes
+// over at once without a fade. A change to or from kChangeCrossfade takes
+// effect at the next block.
+//
 // Milliseconds truncate to samples (trunc(T * fs / 1000)); a time given in
 // samples rounds to the nearest sample, halves away from zero. A steady
 // fractional time therefore reads the integer delay; fractional delays are
 // read only while the time moves.
 //
 // The time smoother is a critically damped two-pole low-pass (damping 2,
-// 5 Hz by default) towards the integer target; it restarts (jumps) after
-// updateSmoothing, which runs on prepare and on every change of the
-// smoothing frequency, and after a reset.
+// 5 Hz by default) towards the integer target, so that every change of the
+// time, a single jump as well as a ramp, glides. It restarts after
+// updateSmoothing (run on prepare and on every change of the smoothing
+// frequency), after a reset and when smoothing is switched on: the first
+// block after that places it at the time of that block at once (a
+// whole-block read takes its delay), and from there on it glides.
 //
 // Feedback: the line is built with the deferred write and scheduled at
 // order 0, so a graph may feed the line's output back into its input (the
@@ -200,6 +211,16 @@ private:
         void buildGains();
     };
 
+    // The crossfade from the read type before a change to the new one
+    // (smoothstep gains); position 0 until its first block is read.
+    struct StyleFade {
+        int from = kTape;
+        int position = 0;
+        int length = 0;
+        bool running() const noexcept { return position < length; }
+        void stop() noexcept { position = length; }
+    };
+
     // Delay in samples of a time value (truncated for milliseconds, rounded
     // for samples), limited to the readable range.
     int integerDelay(float time, const DelayRange& range) const noexcept;
@@ -209,8 +230,20 @@ private:
     // -1 when the block needs the per-sample path (or, for the change
     // crossfade, any other than a settled one).
     int wholeBlockDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept;
+    // The same for one style alone, as if no change of the read type ran.
+    int styleBlockDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept;
+    // Starts, turns back or skips the style fade after a read type change.
+    void readTypeChanged() noexcept;
     void smoothTimes(const float* time, int count, bool constant, const DelayRange& range) noexcept;
+    // The whole-block read at delay (read types 0, 1 and 3); a restarting
+    // smoother takes delay as its position.
+    void readWholeBlock(int delay, float* out, int count) noexcept;
     void readStretch(float* out, int count) noexcept;
+    // One block of a per-sample style (0, 1 or 3) at the scratch delays.
+    void readStyle(int type, float* out, int count) noexcept;
+    // Mixes the style fade's next count samples: previous (the old style)
+    // into out (the new one).
+    void mixStyleFade(const float* previous, float* out, int count) noexcept;
     void readChangeCrossfade(int delay, float* out, int count) noexcept;
     void resetReader();
 
@@ -218,4 +251,9 @@ private:
     CrossfadeReader reader_;
     wave::BasicBlock<float> tap0_;
     wave::BasicBlock<float> tap1_;
+    // The read type the line reads in (the effective one of readType).
+    int style_ = kTape;
+    StyleFade styleFade_;
+    // The old style's read while a style fade runs.
+    wave::BasicBlock<float> previous_;
 };

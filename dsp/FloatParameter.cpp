@@ -41,8 +41,12 @@ void FloatParameter::setValue(float value, float timeMs) noexcept {
 
     wave::Environment& e = getEnvironment();
     std::uint64_t now = e.getSamplePosition();
-    // Glide only when rendered in the block that just ended, after the last reset.
-    bool jump = !(lastRenderPosition_ > e.getResetMark() && lastRenderPosition_ == now);
+    // Glide only when rendered in the block that just ended, after the last
+    // reset; a parameter that keeps time whenever a sample passed since it.
+    bool jump = keepsTime.getValue()
+                    ? now <= e.getResetMark()
+                    : !(lastRenderPosition_ > e.getResetMark() && lastRenderPosition_ == now);
+    catchUp(now);
     lastRenderPosition_ = now;
 
     float start =
@@ -126,20 +130,22 @@ const wave::BasicBlock<float>& FloatParameter::fillBlock(int count) noexcept {
     return block_;
 }
 
-const wave::BasicBlock<float>& FloatParameter::advanceRamp(int count) noexcept {
-    wave::Environment& e = getEnvironment();
-    std::uint64_t now = e.getSamplePosition();
-    std::uint64_t resetMark = e.getResetMark();
-    if (!(now == lastRenderPosition_ && lastRenderPosition_ > resetMark) && isRamping()) {
-        std::uint32_t left = static_cast<std::uint32_t>(rampLength_) - rampPosition_;
-        if (lastRenderPosition_ > resetMark) {
-            // Skip the samples that passed unrendered.
-            std::uint64_t skipped = now > lastRenderPosition_ ? now - lastRenderPosition_ : 0;
-            rampPosition_ += static_cast<std::uint32_t>(std::min<std::uint64_t>(skipped, left));
-        } else {
-            rampPosition_ += left; // a reset came since: the glide is over
-        }
+void FloatParameter::catchUp(std::uint64_t now) noexcept {
+    std::uint64_t resetMark = getEnvironment().getResetMark();
+    if ((now == lastRenderPosition_ && lastRenderPosition_ > resetMark) || !isRamping()) return;
+    std::uint32_t left = static_cast<std::uint32_t>(rampLength_) - rampPosition_;
+    if (lastRenderPosition_ > resetMark) {
+        // Skip the samples that passed unrendered.
+        std::uint64_t skipped = now > lastRenderPosition_ ? now - lastRenderPosition_ : 0;
+        rampPosition_ += static_cast<std::uint32_t>(std::min<std::uint64_t>(skipped, left));
+    } else {
+        rampPosition_ += left; // a reset came since: the glide is over
     }
+}
+
+const wave::BasicBlock<float>& FloatParameter::advanceRamp(int count) noexcept {
+    std::uint64_t now = getEnvironment().getSamplePosition();
+    catchUp(now);
     lastRenderPosition_ = now + static_cast<std::uint64_t>(count);
     return fillBlock(count);
 }

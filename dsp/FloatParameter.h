@@ -10,6 +10,13 @@
 // between. A value set while the parameter was not rendered in the block that
 // just ended, or after any reset of the environment, jumps instead.
 //
+// A parameter that keeps time (keepsTime) glides whether or not it was
+// rendered: a change starts from where the running glide stands at that
+// sample position (the time that passed unrendered counted, a reset since
+// ending it), and only a change before any sample has passed since the last
+// reset jumps. Its renders need no note, so a holder holds it without one
+// and producers may hold their blocks on it (wave::Producer::holdOn).
+//
 // Values are clamped into [minimum, maximum] first: NaN becomes the minimum
 // and infinities the nearest limit, so no NaN ever glides into the graph. The
 // limits and the span (the size a change is measured against, normally
@@ -54,7 +61,7 @@ public:
         const wave::BasicBlock<float>& block = advanceBlock(count);
         if (!isRamping() && (holder_ == nullptr || holder_ == &holder)) {
             holder_ = &holder;
-            holder.hold(fillCount_, takesChangesAtOnce() ? nullptr : &lastRenderPosition_);
+            holder.hold(fillCount_, needsRenderNote() ? &lastRenderPosition_ : nullptr);
         }
         return block;
     }
@@ -89,6 +96,8 @@ public:
     bool takesChangesAtOnce() const {
         return smallChangeTime.getValue() == 0.0f && largeChangeTime.getValue() == 0.0f;
     }
+    // Whether a render decides how the next change moves (see keepsTime).
+    bool needsRenderNote() const { return !takesChangesAtOnce() && !keepsTime.getValue(); }
 
     // Settled (not gliding) with its block holding count samples of the
     // value: advanceBlock would only note the render.
@@ -98,6 +107,8 @@ public:
     Property<float> wrapPeriod{nullptr, 0.0f};
     Property<float> smallChangeTime{nullptr, 150.0f};
     Property<float> largeChangeTime{nullptr, 20.0f};
+    // Glides by the sample position alone, rendered or not (see above).
+    Property<bool> keepsTime{nullptr, false};
 
 private:
     class ValueBlock : public wave::BasicBlock<float> {
@@ -119,6 +130,9 @@ private:
         if (holder_ != nullptr) holder_->release();
     }
     const wave::BasicBlock<float>& advanceRamp(int count) noexcept;
+    // Moves a running glide over the samples that passed unrendered up to
+    // now (a reset since then ends it).
+    void catchUp(std::uint64_t now) noexcept;
 
     ValueBlock block_;
     int fillCount_ = 0;

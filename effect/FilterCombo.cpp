@@ -6,6 +6,14 @@ namespace {
 // Filter responses by the "Response" index ("LP,HP,BP").
 constexpr GenericFilter::Response kResponses[] = {GenericFilter::kLowPass, GenericFilter::kHighPass,
                                                   GenericFilter::kBandPass};
+// The inputs of filter 2's input switch and of the output switch.
+constexpr std::int32_t kFirstFilterFeeds = 0;
+constexpr std::int32_t kInputFeeds = 1;
+constexpr std::int32_t kSecondFilterOut = 0;
+constexpr std::int32_t kParallelOut = 1;
+constexpr std::int32_t kFirstFilterOut = 2;
+// The crossfade of a routing change: that of every switch of the signal path.
+constexpr float kRoutingCrossfadeMs = 20.0f;
 } // namespace
 
 FilterCombo::Output::Output(FilterCombo& owner)
@@ -17,16 +25,19 @@ void FilterCombo::Output::produce(wave::BasicBlock<float>*, int count, wave::Pro
         if (owner_.input_ != nullptr && owner_.mixesHeld()) setForward(owner_.input_);
         return;
     }
+    owner_.settleSecondInput();
     // Serial and parallel routings pull both filters: their positions can
-    // run in one pass.
-    if (owner_.routing.getValue() != FilterRouting::kPerChannel)
+    // run in one pass (not while filter 2 reads a crossfade).
+    if (owner_.routing.getValue() != FilterRouting::kPerChannel &&
+        owner_.filters_[1]->getInput() != owner_.secondInput_.get())
         owner_.filters_[0]->computeTogether(*owner_.filters_[1], count);
-    setCurrentBlock(owner_.getRoutedOutput()->pull(count));
+    setCurrentBlock(owner_.routedOutput_->pull(count));
 }
 
 FilterCombo::FilterCombo(const Controls& controls, int channel)
     : channel_(channel), parallelSum_(std::make_unique<StaticMixer>(controls.units[0]->getEnvironment())),
-      output_(*this) {
+      secondInput_(std::make_unique<Router>(controls.units[0]->getEnvironment(), 2)),
+      routedOutput_(std::make_unique<Router>(controls.units[0]->getEnvironment(), 3)), output_(*this) {
     for (int k = 0; k < kFilters; ++k) {
         MultiDesignFilter::ParallelUnit& unit = *controls.units[static_cast<std::size_t>(k)];
         auto filter = std::make_unique<MultiDesignFilter>(unit);
@@ -42,6 +53,10 @@ FilterCombo::FilterCombo(const Controls& controls, int channel)
         parallelSum_->addPair(0.5f, filter.get());
         filters_[static_cast<std::size_t>(k)] = std::move(filter);
     }
+    secondInput_->setInputProducer(kFirstFilterFeeds, filters_[0].get());
+    routedOutput_->setInputProducer(kSecondFilterOut, filters_[1].get());
+    routedOutput_->setInputProducer(kParallelOut, parallelSum_.get());
+    routedOutput_->setInputProducer(kFirstFilterOut, filters_[0].get());
     routingChanged();
 }
 
@@ -119,18 +134,40 @@ void FilterCombo::propertyChanged(AbstractProperty&) {
 }
 
 void FilterCombo::routingChanged() {
+    // A combination that plays (its output pulled in the block that just
+    // ended) crossfades; one that does not switches at once.
+    const float time = output_.isComputedThisBlock() ? kRoutingCrossfadeMs : 0.0f;
+    secondInput_->crossfadeTime.setValue(time);
+    routedOutput_->crossfadeTime.setValue(time);
+    // Filter 1 reads the input in every routing (where it runs at all).
+    filters_[0]->setInput(input_);
+    secondInput_->setInputProducer(kInputFeeds, input_);
     switch (routing.getValue()) {
     case FilterRouting::kParallel:
-        filters_[0]->setInput(input_);
-        filters_[1]->setInput(input_);
+        secondInput_->selectedInput.setValue(kInputFeeds);
+        routedOutput_->selectedInput.setValue(kParallelOut);
         break;
     case FilterRouting::kPerChannel:
         // Only this channel's filter reads the input; the other is left as it was.
-        filters_[channel_ == 0 ? 0 : 1]->setInput(input_);
+        if (channel_ != 0) secondInput_->selectedInput.setValue(kInputFeeds);
+        routedOutput_->selectedInput.setValue(channel_ == 0 ? kFirstFilterOut : kSecondFilterOut);
         break;
     default:
-        filters_[0]->setInput(input_);
-        filters_[1]->setInput(filters_[0].get());
+        secondInput_->selectedInput.setValue(kFirstFilterFeeds);
+        routedOutput_->selectedInput.setValue(kSecondFilterOut);
         break;
     }
+    filters_[1]->setInput(secondInput_.get());
+    settleSecondInput();
+}
+
+void FilterCombo::settleSecondInput() noexcept {
+    if (filters_[1]->getInput() != secondInput_.get()) return;
+    // A fade that starts before any sample since the last reset is over at
+    // its first block.
+    const wave::Environment& e = secondInput_->getEnvironment();
+    if (e.getSamplePosition() > e.getResetMark())
+        for (std::int32_t i = 0; i < secondInput_->getNumInputs(); ++i)
+            if (secondInput_->getInput(i).amount.isRamping()) return;
+    filters_[1]->setInput(secondInput_->getInput(secondInput_->selectedInput.getValue()).producer);
 }

@@ -17,11 +17,14 @@
 //
 // Its output (getOutput) is one producer whatever the routing: filter 2
 // (Serial), the 0.5 + 0.5 sum (Parallel) or this channel's filter (Per
-// Channel). While both filters are off (their mix settled at 0) it hands on
-// the input block itself and the filters are not run at all; a filter that
-// comes back starts from a cleared state, as after any gap. Once the mixes
-// hold at 0 the output forwards its pulls to the input (the mixes change
-// only through setEnabled, which ends that, as a new input does).
+// Channel). A new routing crossfades from the old one over the switches'
+// 20 ms: the output from the old routing's to the new one's, and filter 2's
+// input, where it changes, from filter 1's output to the input or back, so
+// that filter 2 keeps its state and the signal never steps; filter 2 reads
+// its input directly again once that fade is over. While both filters are off (their mix settled at 0) it
+// hands on the input block itself and the filters are not run at all; a filter that comes back starts from a
+// cleared state, as after any gap. Once the mixes hold at 0 the output forwards its pulls to the input (the
+// mixes change only through setEnabled, which ends that, as a new input does).
 //
 // Threading: construction on the main thread; the setters run on the audio
 // thread (a parameter change) and never allocate: routing only rewires,
@@ -31,6 +34,7 @@
 #include "dsp/wave/Producer.h"
 #include "effect/VarnelParameterTypes.h"
 #include "foundation/Property.h"
+#include "modulation/Router.h"
 #include "modulation/StaticMixer.h"
 
 #include <array>
@@ -90,6 +94,8 @@ private:
     };
 
     void routingChanged();
+    // Filter 2 reads its input directly once its input's crossfade is over.
+    void settleSecondInput() noexcept;
     bool filtersOff(int count) noexcept;
     bool mixesHeld() const;
     void stopForwarding() noexcept;
@@ -98,5 +104,9 @@ private:
     std::array<std::unique_ptr<MultiDesignFilter>, kFilters> filters_;
     wave::Producer* input_ = nullptr;
     std::unique_ptr<StaticMixer> parallelSum_;
+    // Filter 2's input (filter 1, or the input) and the routed output
+    // (filter 2, the sum, or filter 1), each crossfading to a new choice.
+    std::unique_ptr<Router> secondInput_;
+    std::unique_ptr<Router> routedOutput_;
     Output output_;
 };

@@ -25,6 +25,25 @@ constexpr std::int32_t kDryLevelTarget = 79;
 constexpr std::int32_t kDryPanTarget = 80;
 constexpr std::int32_t kWetLevelTarget = 81;
 constexpr std::int32_t kWetPanTarget = 82;
+constexpr std::int32_t kFirstSlotLevelTarget = 83;
+constexpr std::int32_t kSlotLevelTargets = 24;
+
+// The glide of a control of the signal path: the parameters' own rule, a
+// change of 30 % of the control's span or more in 20 ms, a tiny one in
+// 150 ms, quadratically in between. A gain ramp of size d over n samples
+// bends the signal by d / n of it at each end: over 20 ms (960 samples at
+// 48 kHz) a full-scale change bends a tone by a third of its own second
+// difference at 441 Hz, so it never clicks, and it is over before the ear
+// hears a fade. A drag's events, each a small change, restart the glide
+// from where it stands and so make one smooth curve that follows the knob
+// about 0.1 s behind.
+constexpr float kLargeChangeGlideMs = 20.0f;
+constexpr float kSmallChangeGlideMs = 150.0f;
+// The filters take at least 80 ms for a large change: they recompute their
+// coefficients once per stretch of up to 32 samples (or 0.1 octave), and a
+// resonant filter rings at its frequency whenever they move; at 20 ms a
+// jump of 2 octaves or of the whole peak range still rings audibly.
+constexpr float kLargeFilterChangeGlideMs = 80.0f;
 
 // The matrix source type of an XLFO, and of one whose "Snap" is on.
 constexpr std::int32_t kXLFOSourceType = 1;
@@ -186,6 +205,7 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
 
     matrix_ = std::make_unique<ModulationMatrix>(e, getLayout());
     installModulationMatrix(matrix_.get());
+    glideSignalPathTargets();
     buildSlotController();
 
     inputConverter_ = std::make_unique<MidSideConverter>(e, MidSideConverter::kToMidSide);
@@ -283,6 +303,33 @@ void VarnelProcessor::loadFilterCharacteristics() {
 
 const MultiDesignFilter::Style* VarnelProcessor::getFilterCharacteristics() {
     return characteristicList().get();
+}
+
+void VarnelProcessor::glideSignalPathTargets() {
+    // Every control that scales or places the signal (levels, pans,
+    // feedback, cross feedback, filter frequency, pan and peak) and every
+    // slot's level glides to a new value, in time whether or not it is
+    // rendered. The delay times and offsets reach the line as they are (the
+    // line glides its time itself), and the sources' own controls keep
+    // their timing.
+    std::vector<std::int32_t> targets = {kInputLevelTarget, kDryLevelTarget, kDryPanTarget, kWetLevelTarget,
+                                         kWetPanTarget};
+    for (std::int32_t d = 0; d < 2; ++d)
+        for (std::int32_t item : {2, 3, 4}) // feedback, cross feedback, pan
+            targets.push_back(kDelayTargets * d + item);
+    for (std::int32_t k = 0; k < 2; ++k)
+        targets.insert(targets.end(), {kFilterFreqTarget[k], kFilterPanTarget[k], kFilterPeakTarget[k]});
+    for (std::int32_t s = 0; s < kSlotLevelTargets; ++s)
+        targets.push_back(kFirstSlotLevelTarget + s);
+    for (std::int32_t t : targets) {
+        FloatParameter& base = matrix_->getTarget(t).base;
+        base.smallChangeTime.setValue(kSmallChangeGlideMs);
+        base.largeChangeTime.setValue(kLargeChangeGlideMs);
+        base.keepsTime.setValue(true);
+    }
+    for (std::int32_t k = 0; k < 2; ++k)
+        for (std::int32_t t : {kFilterFreqTarget[k], kFilterPanTarget[k], kFilterPeakTarget[k]})
+            matrix_->getTarget(t).base.largeChangeTime.setValue(kLargeFilterChangeGlideMs);
 }
 
 // ------------------------------------------------------------------ sources --

@@ -183,6 +183,8 @@ private:
     // Runs `kind` from parameterChanged whenever that parameter changes.
     void bind(const AbstractPluginParameter& parameter, Bind kind, int set = 0, int item = 0);
     void buildBindings();
+    // The glide of every target of the signal path's controls.
+    void glideSignalPathTargets();
     void buildSources();
     void applyBinding(const Binding& b, float value);
     void applyDelayLink();

@@ -110,6 +110,25 @@ EnvelopeGenerator::EnvelopeGenerator(wave::Environment& environment)
       holdTime(environment, 0.0f), outputGain(environment, 1.0f), sustainLevel(environment, 1.0f),
       releaseTime(environment, 0.0f), releaseCurve(environment, 0.6f) {
     delayTime.getParameter().setLimits(0.0f, 100.0f);
+    returnToStart();
+    registerComponent();
+}
+
+void EnvelopeGenerator::returnToStart() noexcept {
+    state_ = State::kIdle;
+    gate_ = false;
+    pendingTrigger_ = false;
+    current_ = 0.0f;
+    attackStart_ = 0.0f;
+    releaseStart_ = 0.0f;
+    samplesSinceTrigger_ = 0;
+    remainingDelay_ = 0;
+    remainingAttack_ = 0;
+    attackPhase_ = 0.0f;
+    decayPhase_ = 0.0f;
+    releasePhase_ = 1.0f;
+    decaySpan_ = 0.0f;
+    decayStarted_ = false;
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     lastAttack_ = lastAttackCurve_ = lastDecay_ = lastDecayCurve_ = lastDelay_ = lastHold_ = lastSustain_ =
         lastRelease_ = lastReleaseCurve_ = lastRate_ = nan;
@@ -120,9 +139,11 @@ EnvelopeGenerator::EnvelopeGenerator(wave::Environment& environment)
                  &values[5], &values[6], &values[7], &values[8]};
     readControls(0);
     controls_ = {};
-    countdown_ = kFixedInterval;
+    // The first rendered sample reads the real controls.
+    countdown_ = 0;
     samplesSinceNotify_ = std::numeric_limits<std::int32_t>::max();
-    registerComponent();
+    notifyPending_ = false;
+    gateChangedInBlock_ = false;
 }
 
 EnvelopeGenerator::~EnvelopeGenerator() = default;
@@ -151,15 +172,7 @@ float EnvelopeGenerator::currentValue() const {
 }
 
 void EnvelopeGenerator::reset() {
-    state_ = State::kIdle;
-    current_ = 0.0f;
-    gate_ = false;
-    pendingTrigger_ = false;
-    releasePhase_ = 1.0f;
-    releaseStart_ = 0.0f;
-    remainingDelay_ = 0;
-    remainingAttack_ = 0;
-    updateInterval();
+    returnToStart();
     if (trigger_ != nullptr) trigger_->reset();
 }
 
@@ -414,10 +427,13 @@ void EnvelopeGenerator::produce(wave::BasicBlock<float>* block, int count, wave:
                 renderChunks(out, done, at, mode);
                 done = at;
             }
-            if (event.type == Trigger::EventType::kOn)
+            if (event.type == Trigger::EventType::kOn) {
+                // A trigger starts from the controls of its sample.
+                readControls(std::max(std::min(at, count - 1), 0));
                 startTrigger();
-            else
+            } else {
                 releaseGate();
+            }
         }
         renderChunks(out, done, count, mode);
     }

@@ -7,8 +7,9 @@
 // (-1..1) interpolated between the rows of a small table. Every split of a
 // block is a multiple of 4 samples, so an event arriving at offset 10 acts
 // at sample 8. Controls (the times, levels and curves, themselves smoothed
-// inputs that slots may modulate) are re-read once per chunk of the update
-// interval. The hold counts from the trigger: while fewer than the hold
+// inputs that slots may modulate) are read at the first sample a new or
+// reset envelope renders and at every trigger, and re-read once per chunk of
+// the update interval. The hold counts from the trigger: while fewer than the hold
 // samples passed since it, a closed gate keeps the envelope going.
 //
 // Levels: under Range 0 the output rests at 0 and sustains at the sustain
@@ -99,6 +100,9 @@ private:
         const float* releaseCurve;
     };
 
+    // Everything as when new: at rest, the built-in controls read, the
+    // real ones to be read at the first rendered sample.
+    void returnToStart() noexcept;
     void pullControls(int count) noexcept;
     void readControls(int i) noexcept;
     void startTrigger() noexcept;

@@ -88,7 +88,7 @@ void LevelPanTarget::VoiceController::processAll(const wave::BasicBlock<float>**
         if (level_ != nullptr && level_->isHeld()) holdOutputsOn(level_, pan_, level_->getHeldCount());
         return;
     }
-    if (owner_.isIdle()) {
+    if (owner_.isIdle() && level.isConstant() && pan.isConstant()) {
         outputs[0] = &owner_.first_.advanceBlock(count);
         outputs[1] = &owner_.second_.advanceBlock(count);
         return;

@@ -4,8 +4,9 @@
 // targets: a level L and a pan P (normal mode: L - max(P, 0) L and
 // L + min(P, 0) L) or a value and a spread (sum/difference mode: L + P and
 // L - P). It follows both targets' base values as their secondary target;
-// its VoiceController renders the two gains per block while slots modulate
-// either target.
+// its VoiceController renders the two gains per block from the two targets'
+// blocks sample by sample while slots modulate either target or either of
+// them glides, and hands on the level block while the pan rests at 0.
 //
 // Threading: construction on the main thread; update (from slot edits and
 // parameter write-through) and the controller's produce on the audio thread.

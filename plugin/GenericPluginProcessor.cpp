@@ -482,6 +482,10 @@ void GenericPluginProcessor::reset() {
     if (bypassProcessor_) bypassProcessor_->reset();
     clockPosition_ = 0.0;
     samplesSinceTransport_ = 0;
+    // The next transport is taken as a new instance takes its first: a
+    // stopped song position is where the clock starts, not one seen before.
+    songPosition_ = 0.0f;
+    playing_ = false;
     if (!isSuspended()) drainParameterQueue();
 }
 

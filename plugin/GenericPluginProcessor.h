@@ -227,7 +227,9 @@ public:
     // Start of processing, and the host's reset: every active unit of the
     // graph goes back to its state when new (delay lines empty, smoothers at
     // their targets, modulation sources at their start; a unit that is off is
-    // reset when it is switched on), then the parameter queue is drained,
+    // reset when it is switched on), the last song position and play state
+    // are forgotten (the next transport is taken as a new processor takes its
+    // first), then the parameter queue is drained,
     // and each value it sets is taken at once. Afterwards the processor plays
     // as a new one holding the same values, whatever it processed before.
     virtual void reset();

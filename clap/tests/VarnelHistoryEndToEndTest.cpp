@@ -2,8 +2,10 @@
 // factory preset has played (its modulation moving, its lines filled), a
 // state or a preset loaded and then a reset, or a new activation, give
 // exactly what a fresh instance holding the same state or preset gives, bit
-// for bit, for an impulse and its echoes and then for noise. Runs on the
-// Linux .clap natively and on Varnel.clap under Wine.
+// for bit, for an impulse and its echoes and then for noise. The same holds
+// for modulation sources that start from their settings: an envelope
+// triggered at frame 0 and an XLFO synced to a stopped song position. Runs
+// on the Linux .clap natively and on Varnel.clap under Wine.
 
 #include "clap/ClapAbi.h"
 #include "foundation/Registry.h"
@@ -23,9 +25,11 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef VARNEL_PLUGIN_MODULE
@@ -143,7 +147,8 @@ protected:
     // One block of the given stereo input (the side chain silent); the
     // outputs, left then right, are appended to out when given.
     static void play(Instance& instance, const std::vector<float>& left, const std::vector<float>& right,
-                     const HostEventList& events, std::vector<float>* out) {
+                     const HostEventList& events, std::vector<float>* out,
+                     const clap_event_transport_t* transport = nullptr) {
         HostedPlugin& plugin = *instance.plugin;
         for (uint32_t port = 0; port < plugin.inputPortCount(); ++port)
             for (uint32_t c = 0; c < plugin.inputChannelCount(port); ++c) {
@@ -151,13 +156,16 @@ protected:
                 for (uint32_t i = 0; i < kBlock; ++i)
                     plugin.input(port, c)[i] = source != nullptr ? (*source)[i] : 0.0f;
             }
-        EXPECT_EQ(plugin.process(kBlock, events), CLAP_PROCESS_CONTINUE);
+        ProcessOptions options;
+        options.transport = transport;
+        EXPECT_EQ(plugin.process(kBlock, events, options), CLAP_PROCESS_CONTINUE);
         if (out == nullptr) return;
         out->insert(out->end(), plugin.output(0, 0), plugin.output(0, 0) + kBlock);
         out->insert(out->end(), plugin.output(0, 1), plugin.output(0, 1) + kBlock);
     }
 
-    static void playNoise(Instance& instance, uint32_t blocks, uint32_t seed, std::vector<float>* out) {
+    static void playNoise(Instance& instance, uint32_t blocks, uint32_t seed, std::vector<float>* out,
+                          const clap_event_transport_t* transport = nullptr) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
         std::vector<float> left(kBlock), right(kBlock);
@@ -167,19 +175,19 @@ protected:
                 left[i] = noise(random);
                 right[i] = noise(random);
             }
-            play(instance, left, right, none, out);
+            play(instance, left, right, none, out, transport);
         }
     }
 
     // The answer to a unit impulse, then to noise: per block, left then right.
-    static std::vector<float> answer(Instance& instance) {
+    static std::vector<float> answer(Instance& instance, const clap_event_transport_t* transport = nullptr) {
         std::vector<float> out;
         std::vector<float> silence(kBlock, 0.0f), impulse(kBlock, 0.0f);
         impulse[0] = 1.0f;
         HostEventList none;
         for (uint32_t b = 0; b < kImpulseBlocks; ++b)
-            play(instance, b == 0 ? impulse : silence, b == 0 ? impulse : silence, none, &out);
-        playNoise(instance, kNoiseBlocks, 17, &out);
+            play(instance, b == 0 ? impulse : silence, b == 0 ? impulse : silence, none, &out, transport);
+        playNoise(instance, kNoiseBlocks, 17, &out, transport);
         return out;
     }
 
@@ -321,3 +329,98 @@ TEST_F(VarnelHistory, EveryFactoryPresetPlayedBeforeLeavesNoTrace) {
 }
 
 } // namespace
+
+namespace {
+// A setting made by hand on the start-up state, and where the host stands
+// (stopped) while it plays.
+struct SourceSetting {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> values;
+    double stoppedAtBeat;
+};
+} // namespace
+
+// Modulation sources start from their settings in a fresh instance, and so
+// they do after a reset or a new activation of a used one: an envelope
+// triggered by the input level on the input level (a 200 ms attack, an
+// impulse at frame 0 starts it), and an XLFO synced to half a bar on the
+// left delay time with the host stopped at beat 9. The used instance played
+// the same setting at the same song position before (its envelope
+// triggered, its XLFO running), then gives exactly what the fresh one gives.
+TEST_F(VarnelHistory, SourcesStartFromTheirSettingsAfterAResetOrANewActivation) {
+    const SourceSetting settings[] = {
+        {"an envelope on the input level",
+         {{"Num Active EGs", "1"},
+          {"EG 1 Attack", "0.2 s"},
+          {"Num Active Slots", "1"},
+          {"Slot 1 Source", "EG 1"},
+          {"Slot 1 Target", "Input Level"},
+          {"Slot 1 Level", "1"}},
+         0.0},
+        {"a synced XLFO on the left delay time",
+         {{"Num Active XLFOs", "1"},
+          {"XLFO 1 Sync Mode", "1/2"},
+          {"XLFO 1 Step 1 Value", "0.9"},
+          {"XLFO 1 Step 2 Value", "-0.6"},
+          {"Num Active Slots", "1"},
+          {"Slot 1 Source", "XLFO 1"},
+          {"Slot 1 Target", "Delay 1 Time"},
+          {"Slot 1 Level", "0.3"}},
+         9.0},
+    };
+    for (const SourceSetting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        clap_event_transport_t transport{};
+        transport.header = {sizeof transport, 0, 0, CLAP_EVENT_TRANSPORT, 0};
+        transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE;
+        transport.tempo = 120.0;
+        transport.song_pos_beats =
+            static_cast<clap_beattime>(setting.stoppedAtBeat * static_cast<double>(CLAP_BEATTIME_FACTOR));
+        std::vector<uint8_t> state;
+        {
+            Instance instance = makeInstance();
+            HostedPlugin& plugin = *instance.plugin;
+            std::map<std::string, clap_id> ids;
+            for (uint32_t i = 0; i < plugin.paramCount(); ++i)
+                ids[plugin.paramInfo(i)->name] = plugin.paramInfo(i)->id;
+            HostEventList values;
+            for (const auto& [name, text] : setting.values) {
+                ASSERT_EQ(ids.count(name), 1u) << name;
+                const std::optional<double> value = plugin.textToValue(ids.at(name), text);
+                ASSERT_TRUE(value) << name << " = " << text;
+                values.addParamValue(0, ids.at(name), *value);
+            }
+            plugin.flush(values);
+            pump(instance);
+            state = plugin.saveState().value_or(std::vector<uint8_t>{});
+            ASSERT_FALSE(state.empty());
+        }
+        Instance freshInstance = makeInstance();
+        ASSERT_TRUE(freshInstance.plugin->loadState(state));
+        pump(freshInstance);
+        const std::vector<float> fresh = answer(freshInstance, &transport);
+        // The envelope is at the start of its attack when the impulse passes:
+        // the impulse comes out at the start-up input level.
+        if (setting.stoppedAtBeat == 0.0) {
+            EXPECT_NEAR(leftAt(fresh, kStartUpEchoFrame), 1.0f, 0.01f);
+        }
+        for (Restart restart : {Restart::kReset, Restart::kReactivate}) {
+            Instance instance = makeInstance();
+            HostedPlugin& plugin = *instance.plugin;
+            ASSERT_TRUE(plugin.loadState(state));
+            pump(instance);
+            ASSERT_TRUE(plugin.startProcessing());
+            answer(instance, &transport);
+            plugin.stopProcessing();
+            if (restart == Restart::kReset) {
+                plugin.reset();
+            } else {
+                plugin.deactivate();
+                ASSERT_TRUE(plugin.activate(kRate, 1, kBlock));
+            }
+            EXPECT_EQ(firstDifference(answer(instance, &transport), fresh), "")
+                << (restart == Restart::kReset ? "reset" : "activated again");
+            EXPECT_EQ(instance.host->violations(), std::vector<std::string>{});
+        }
+    }
+}

@@ -488,11 +488,11 @@ TEST_F(VarnelModuleTest, EveryHostBlockKeepsItsOutputBitForBit) {
         uint32_t frames;
         uint64_t expected;
     };
-    const Block blocks[] = {{16, 0xc79aa82174c92563ull},
-                            {32, 0x671b737a0e0b8124ull},
-                            {64, 0x9b07051f6ee345baull},
-                            {128, 0xfa9d16c0c056e23eull},
-                            {512, 0x15c4319a72b478eeull}};
+    const Block blocks[] = {{16, 0x688271f2ecb92e46ull},
+                            {32, 0xf1611aef570f69ddull},
+                            {64, 0xa28cb2f5d1a7e670ull},
+                            {128, 0x3ea3eda34ed8a5a4ull},
+                            {512, 0x9e17e08967cae2e6ull}};
     std::mt19937 random(17);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     std::vector<float> input[2] = {std::vector<float>(kTotal), std::vector<float>(kTotal)};

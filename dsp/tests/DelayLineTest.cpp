@@ -166,7 +166,7 @@ TEST(DelayLine, TimeChangeGlidesWithoutOvershoot) {
     line.interpretation.setValue(DelayLine::kSamples);
     line.timeInput.setValue(1000.0f);
     std::vector<float> out = run(e, line, 24000);
-    line.timeInput.setValue(1500.0f); // the first change engages the smoother
+    line.timeInput.setValue(1500.0f); // a ramp of the parameter
     run(e, line, base - 24000, out);
 
     // A jump of the time itself (constant blocks from here on).
@@ -190,6 +190,71 @@ TEST(DelayLine, TimeChangeGlidesWithoutOvershoot) {
     EXPECT_LT(settled, 36000);
     for (std::int64_t t = base + settled; t < base + 48000; ++t)
         ASSERT_EQ(effective(t), 3000.0) << t - base;
+}
+
+// A time that jumps (one value taken at once: constant blocks) glides from
+// the delay the line reads, in every style that follows the time, whether
+// the line is new, reset, prepared again or has its smoothing switched on
+// after reading without it: the first time after that is taken at once, and
+// the next jump bends the read point smoothly (Tape and Allpass) or moves it
+// in fades (Stretch), never in one step.
+TEST(DelayLine, AJumpOfTheTimeGlidesOnceTheFirstTimeIsTakenAtOnce) {
+    enum class Start { kNew, kReset, kPrepared, kSmoothingOn };
+    for (Start start : {Start::kNew, Start::kReset, Start::kPrepared, Start::kSmoothingOn}) {
+        for (int type : {DelayLine::kTape, DelayLine::kStretch, DelayLine::kAllpass}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "start " << static_cast<int>(start) << ", read type " << type);
+            Environment e;
+            e.setSampleRate(48000.0f);
+            // Sample t holds t + 1, so a read gives its own position and 0
+            // reads nothing written since the (re)start.
+            ScriptedSource input(e, [](std::int64_t t) { return static_cast<float>(t + 1); });
+            DelayLine line(e);
+            line.setInput(&input);
+            line.interpretation.setValue(DelayLine::kSamples);
+            line.readType.setValue(static_cast<DelayLine::ReadType>(type));
+            auto jump = [&](float samples) { line.timeInput.getParameter().setValue(samples, 0.0f); };
+            std::vector<float> out;
+            if (start == Start::kSmoothingOn) line.timeSmoothing.setValue(false);
+            if (start != Start::kNew) {
+                jump(3000.0f);
+                run(e, line, 20000, out);
+                jump(700.0f); // still gliding at the restart (with smoothing)
+                run(e, line, 2000, out);
+                if (start == Start::kReset)
+                    e.reset(Environment::kResetActive);
+                else if (start == Start::kPrepared)
+                    line.setMaximumDelay(4000.0f);
+                else
+                    line.timeSmoothing.setValue(true);
+            }
+            jump(1000.0f);
+            const auto t0 = static_cast<std::int64_t>(out.size());
+            run(e, line, 9600, out);
+            const std::int64_t change = static_cast<std::int64_t>(out.size());
+            jump(1500.0f);
+            run(e, line, 72000, out);
+            auto effective = [&](std::int64_t t) {
+                return static_cast<double>(t + 1) - static_cast<double>(out[static_cast<std::size_t>(t)]);
+            };
+            // An emptied ring reads nothing before its first written sample.
+            const std::int64_t read = start == Start::kSmoothingOn ? t0 : t0 + 1000;
+            for (std::int64_t t = t0; t < read; ++t)
+                ASSERT_EQ(out[static_cast<std::size_t>(t)], 0.0f) << t - t0;
+            for (std::int64_t t = read; t < change; ++t)
+                ASSERT_EQ(effective(t), 1000.0) << t - t0;
+            std::int64_t settled = -1;
+            for (std::int64_t t = change; t < static_cast<std::int64_t>(out.size()); ++t) {
+                ASSERT_GE(effective(t), effective(t - 1) - 0.02) << t - change; // float rounding
+                ASSERT_LT(effective(t) - effective(t - 1), 0.5) << t - change;
+                ASSERT_LE(effective(t), 1500.01) << t - change;
+                if (settled < 0 && effective(t) == 1500.0) settled = t - change;
+            }
+            EXPECT_GT(settled, 4800); // a glide of more than 0.1 s, not a jump
+            EXPECT_LT(settled, 48000);
+            EXPECT_EQ(effective(static_cast<std::int64_t>(out.size()) - 1), 1500.0);
+        }
+    }
 }
 
 TEST(DelayLine, SmoothingFrequencyChangeRestartsTheSmoother) {
@@ -413,6 +478,166 @@ TEST(DelayLine, SteadyStretchEqualsAPlainIntegerRead) {
         }
     }
     EXPECT_GT(loudest, 0.9f);
+}
+
+// ------------------------------------------------------------------------
+// Changes of the read style.
+
+struct StyleChangeCase {
+    DelayLine::ReadType from;
+    DelayLine::ReadType to;
+    float target;       // samples, from 1000
+    std::int64_t after; // samples from the time's jump to the style change
+    std::int64_t back;  // samples from there to a change back (0: none)
+};
+
+// A change of the read style while the time glides moves the read point
+// without a jump: Stretch's whole-sample taps lag the glide that Tape follows
+// at fractional delays, and a 20 ms fade from one style's read to the
+// other's carries the output between them. With a ramp as input:
+// - the first sample after the change is the old style's own read;
+// - from Stretch to Tape, the read point lies between the two styles' read
+//   points throughout the fade and is Tape's own from its end on;
+// - from Tape to Stretch, where the two lie less than a sample apart, it
+//   never moves by half a sample from one sample to the next;
+// - a change back during the fade turns the fade around: 20 ms later the line
+//   reads exactly as one that never changed;
+// - the line comes to rest at the new delay.
+TEST(DelayLine, AReadStyleChangeWhileTheTimeGlidesFades) {
+    const StyleChangeCase cases[] = {
+        {DelayLine::kStretch, DelayLine::kTape, 1500.0f, 3600, 0},
+        {DelayLine::kStretch, DelayLine::kTape, 1500.0f, 9600, 0},
+        {DelayLine::kStretch, DelayLine::kTape, 600.0f, 7200, 0},
+        {DelayLine::kTape, DelayLine::kStretch, 1500.0f, 4800, 0},
+        {DelayLine::kTape, DelayLine::kStretch, 1500.0f, 9600, 0},
+        {DelayLine::kTape, DelayLine::kStretch, 600.0f, 7200, 0},
+        {DelayLine::kStretch, DelayLine::kTape, 1500.0f, 7200, 384},
+        {DelayLine::kTape, DelayLine::kStretch, 600.0f, 7200, 512},
+    };
+    const std::int64_t fade = 960; // 20 ms at 48 kHz
+    for (const StyleChangeCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to << ", to " << c.target << " after "
+                                          << c.after << ", back after " << c.back);
+        Environment e;
+        e.setSampleRate(48000.0f);
+        // Sample t holds t + 1: a read gives its own position.
+        ScriptedSource input(e, [](std::int64_t t) { return static_cast<float>(t + 1); });
+        // The line, and one that reads each style throughout.
+        DelayLine line(e), tape(e), stretch(e);
+        DelayLine* lines[3] = {&line, &tape, &stretch};
+        Sum all(e);
+        for (DelayLine* l : lines) {
+            all.add(l, 1.0f);
+            l->setInput(&input);
+            l->interpretation.setValue(DelayLine::kSamples);
+            l->timeInput.setValue(1000.0f);
+        }
+        line.readType.setValue(c.from);
+        stretch.readType.setValue(DelayLine::kStretch);
+        std::vector<double> read[3]; // the read points
+        auto render = [&](std::int64_t samples) {
+            for (; samples > 0; samples -= 128) {
+                test::runChunk(e, all, 128);
+                for (std::size_t k = 0; k < 3; ++k) {
+                    for (int i = 0; i < 128; ++i) {
+                        const auto t = static_cast<double>(read[k].size());
+                        read[k].push_back(t + 1.0 - lines[k]->getCurrentBlock().data()[i]);
+                    }
+                }
+            }
+        };
+        render(9600);
+        for (DelayLine* l : lines)
+            l->timeInput.getParameter().setValue(c.target, 0.0f);
+        render(c.after);
+        const std::size_t changed = read[0].size();
+        line.readType.setValue(c.to);
+        if (c.back > 0) {
+            render(c.back);
+            line.readType.setValue(c.from);
+        }
+        const std::size_t lastChange = read[0].size();
+        render(96000);
+        const std::vector<double>& point = read[0];
+        const std::vector<double>& from = read[c.from == DelayLine::kTape ? 1 : 2];
+        EXPECT_EQ(point[changed], from[changed]);
+        if (c.back > 0) {
+            for (std::size_t t = lastChange + fade; t < point.size(); ++t)
+                ASSERT_EQ(point[t], from[t]) << t - lastChange;
+        } else if (c.to == DelayLine::kTape) {
+            // Within float rounding of ramp values near 20000.
+            for (std::size_t t = changed; t < changed + fade; ++t) {
+                ASSERT_GE(point[t], std::min(read[1][t], read[2][t]) - 0.01) << t - changed;
+                ASSERT_LE(point[t], std::max(read[1][t], read[2][t]) + 0.01) << t - changed;
+            }
+            for (std::size_t t = changed + fade; t < point.size(); ++t)
+                ASSERT_EQ(point[t], read[1][t]) << t - changed;
+        } else {
+            for (std::size_t t = changed; t < changed + 2 * fade; ++t)
+                ASSERT_LT(std::fabs(point[t] - point[t - 1]), 0.5) << t - changed;
+        }
+        EXPECT_EQ(point.back(), static_cast<double>(c.target));
+    }
+}
+
+// A style fade keeps whole-block reads off until it ends, also where the new
+// style alone would read whole blocks: a Stretch line whose taps still fade
+// after a glide that Tape has finished, changed to Tape, reads per sample for
+// 20 ms and then whole blocks again, exactly as a line that read Tape
+// throughout. A change while both styles read the same whole block needs no
+// fade: the line keeps reading whole blocks, bit for bit as one that never
+// changed.
+TEST(DelayLine, AReadStyleFadeKeepsWholeBlockReadsOffUntilItEnds) {
+    Environment e;
+    e.setSampleRate(48000.0f);
+    ScriptedSource input(e, [](std::int64_t t) { return std::sin(0.05f * static_cast<float>(t % 100000)); });
+    DelayLine line(e), tape(e);
+    Sum both(e);
+    for (DelayLine* l : {&line, &tape}) {
+        both.add(l, 1.0f);
+        l->setInput(&input);
+        l->interpretation.setValue(DelayLine::kSamples);
+        l->timeInput.setValue(1000.0f);
+    }
+    auto timeBlock = [](DelayLine& l) -> const wave::BasicBlock<float>& {
+        return l.timeInput.getSource()->getCurrentBlock();
+    };
+    // Runs one block; true when both lines gave the same samples.
+    auto same = [&]() {
+        test::runChunk(e, both, 128);
+        return std::equal(line.getCurrentBlock().data(), line.getCurrentBlock().data() + 128,
+                          tape.getCurrentBlock().data());
+    };
+    for (int b = 0; b < 75; ++b)
+        ASSERT_TRUE(same());
+    // Steady: changes of style read on without a fade.
+    for (DelayLine::ReadType type : {DelayLine::kStretch, DelayLine::kTape, DelayLine::kStretch}) {
+        line.readType.setValue(type);
+        EXPECT_EQ(line.settledDelay(timeBlock(line)), 1000);
+        for (int b = 0; b < 40; ++b)
+            ASSERT_TRUE(same()) << type << ", block " << b;
+    }
+
+    // A glide, until Tape has come to rest while Stretch still fades.
+    for (DelayLine* l : {&line, &tape})
+        l->timeInput.getParameter().setValue(1500.0f, 0.0f);
+    test::runChunk(e, both, 128);
+    int blocks = 0;
+    while (tape.settledDelay(timeBlock(tape)) < 0) {
+        test::runChunk(e, both, 128);
+        ASSERT_LT(++blocks, 1000);
+    }
+    ASSERT_EQ(tape.settledDelay(timeBlock(tape)), 1500);
+    ASSERT_EQ(line.settledDelay(timeBlock(line)), -1);
+    line.readType.setValue(DelayLine::kTape);
+    // 960 samples of fade: 7.5 blocks.
+    for (int b = 0; b < 8; ++b) {
+        EXPECT_EQ(line.settledDelay(timeBlock(line)), -1) << b;
+        EXPECT_FALSE(same()) << b;
+    }
+    EXPECT_EQ(line.settledDelay(timeBlock(line)), 1500);
+    for (int b = 0; b < 40; ++b)
+        ASSERT_TRUE(same()) << b;
 }
 
 // ------------------------------------------------------------------------

@@ -142,6 +142,32 @@ TEST_F(Rendered, SkippedTimeAdvancesTheGlide) {
     EXPECT_NEAR(b.data()[0], (64.0f + 256.0f) / 960.0f, 1e-6f);
 }
 
+// A value that keeps time glides whether or not anybody rendered it: a
+// change starts where its glide stands at that moment, and only a change
+// before any sample since a reset jumps (a reset also ends a glide).
+TEST_F(Rendered, ValueThatKeepsTimeGlidesUnrenderedAndJumpsOnlyAtAReset) {
+    p.keepsTime.setValue(true);
+    auto idle = [this](int count) {
+        e.nextBlock();
+        e.process(count, 0);
+    };
+    idle(128);
+    p.setValue(1.0f);
+    EXPECT_EQ(p.getRampLength(), 960) << "glides though not rendered in the last block";
+    idle(128);
+    idle(128);
+    p.setValue(0.0f);
+    EXPECT_NEAR(block(64).data()[0], 256.0f / 960.0f, 1e-6f) << "from where the glide stood";
+    e.reset(Environment::kResetActive);
+    EXPECT_EQ(block(16).data()[0], 0.0f) << "a reset ends the glide";
+    e.reset(Environment::kResetLight);
+    p.setValue(0.5f);
+    EXPECT_FALSE(p.isRamping()) << "no sample since the reset: a jump";
+    idle(1);
+    p.setValue(1.0f);
+    EXPECT_TRUE(p.isRamping());
+}
+
 TEST_F(Rendered, NonNumbersAndInfinitiesClampToTheLimits) {
     p.setLimits(-2.0f, 3.0f);
     struct Case {
@@ -225,11 +251,16 @@ TEST(FloatParameterBus, ApplyGain) {
 // (the block is held). Driven beside a parameter rendered directly, through
 // settled stretches, growing and shrinking blocks, changes, limits, skipped
 // blocks and resets, it gives the same samples and the same glides.
-TEST(FloatParameterSource, HeldBlockMatchesTheRenderedParameter) {
+namespace {
+// The held block of a source against a parameter rendered in every block,
+// through blocks, idle time, changes, limits and resets.
+void expectHeldBlockMatchesTheRenderedParameter(bool keepsTime) {
     Environment e;
     e.setSampleRate(48000.0f);
     FloatParameter direct(e, 0.25f);
     FloatParameterSource source(e, 0.25f);
+    direct.keepsTime.setValue(keepsTime);
+    source.getParameter().keepsTime.setValue(keepsTime);
     enum Step { kBlock, kIdle, kSet, kSetTimed, kLimits, kLightReset, kFullReset };
     struct Action {
         Step step;
@@ -283,6 +314,14 @@ TEST(FloatParameterSource, HeldBlockMatchesTheRenderedParameter) {
             e.reset(Environment::kResetActive);
             break;
         }
+    }
+}
+} // namespace
+
+TEST(FloatParameterSource, HeldBlockMatchesTheRenderedParameter) {
+    for (bool keepsTime : {false, true}) {
+        SCOPED_TRACE(keepsTime ? "keeps time" : "follows its renders");
+        expectHeldBlockMatchesTheRenderedParameter(keepsTime);
     }
 }
 

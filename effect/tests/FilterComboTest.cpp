@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -170,5 +171,37 @@ TEST_F(ComboFixture, ASwitchAfterForwardedBlocksGlidesOnlyAfterAPulledBlock) {
         c->setEnabled(0, true);
         EXPECT_EQ(c->getOutput()->getForward(), nullptr);
         EXPECT_EQ(c->getFilter(0).mix.getParameter().isRamping(), pulledLast);
+    }
+}
+
+// A routing change while the combination plays crossfades over 20 ms: the
+// output moves from the old routing's to the new one's no faster than the
+// signal itself moves, and filter 2, whose input moves from filter 1 to the
+// input and back, keeps its state. Once the fade is over the output is the
+// new routing's block itself and filter 2 reads its input directly again.
+TEST_F(ComboFixture, ARoutingChangeWhilePlayingCrossfades) {
+    auto c = make(0, FilterRouting::kSerial);
+    configure(*c, 0, true, 10, 0);
+    configure(*c, 1, true, 10, 1);
+    auto largestStep = [](const std::vector<float>& y, std::size_t from, std::size_t to) {
+        float largest = 0.0f;
+        for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
+            largest = std::max(largest, std::fabs(y[i] - y[i - 1]));
+        return largest;
+    };
+    std::vector<float> y = run(*c->getOutput(), 20);
+    for (FilterRouting routing : {FilterRouting::kParallel, FilterRouting::kSerial}) {
+        SCOPED_TRACE(static_cast<int>(routing));
+        const float before = largestStep(y, y.size() - 1280, y.size());
+        c->routing.setValue(routing);
+        const std::size_t from = y.size() - 1;
+        const std::vector<float> fade = run(*c->getOutput(), 20);
+        y.insert(y.end(), fade.begin(), fade.end());
+        const float after = largestStep(y, y.size() - 1280, y.size());
+        EXPECT_LT(largestStep(y, from, y.size()), 1.1f * std::max(before, after));
+        EXPECT_EQ(&c->getOutput()->getCurrentBlock(), &c->getRoutedOutput()->getCurrentBlock());
+        EXPECT_EQ(c->getFilter(1).getInput(), routing == FilterRouting::kSerial
+                                                  ? static_cast<wave::Producer*>(&c->getFilter(0))
+                                                  : &input);
     }
 }

@@ -1,6 +1,7 @@
 #include "effect/VarnelProcessor.h"
 
 #include "dsp/SimdPath.h"
+#include "effect/tests/ListeningFixture.h"
 #include "foundation/tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -701,12 +702,12 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "48", "Per Channel"),
          {{"Filter Routing", "Serial"}},
          512,
-         {0x392c4d61f4ef485full, 0x2f1c582ce6b7f0e1ull}},
+         {0xf5ca68c2c9969050ull, 0xa886cd98a46e95a9ull}},
         {"Clean per channel, then serial",
          lines + filterPair("Clean", "24", "Clean", "48", "Per Channel"),
          {{"Filter Routing", "Serial"}},
          512,
-         {0x110ed989ad10bab1ull, 0xa9426ad33f1f9463ull}},
+         {0x74d470ab229eb08bull, 0x9afa62401758308aull}},
         {"Prime, filter 2 switched on midway",
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "24") +
              Settings{{"Filter 2 Enabled", "Disabled"}},
@@ -868,7 +869,7 @@ TEST(VarnelProcessor, EveryHostBlockKeepsItsOutputBitForBit) {
          {{12000, 13000}},
          48000,
          false,
-         {0x4590fe2921d99c3full, 0x6f7c99dcc7ce3bc9ull, 0x9023c15ad55fcb70ull, 0x2343c003df66ae67ull}},
+         {0x793adcfd9fc59f01ull, 0xb3ada8f9cef4d6c8ull, 0x8823a6eb9bd39628ull, 0x3ff455f1b3be50cbull}},
         {"every modulation source",
          48000.0f,
          {{0, kDefaultSetting + everySource()},
@@ -878,7 +879,7 @@ TEST(VarnelProcessor, EveryHostBlockKeepsItsOutputBitForBit) {
          {},
          43200,
          false,
-         {0xd0c02dc03eea4b32ull, 0xd0c02dc03eea4b32ull, 0x740dbe84b8b4c3adull, 0xbeea4635a5b6dc7ull}},
+         {0x9deeea38bdb13814ull, 0x9deeea38bdb13814ull, 0xaa596449253a9246ull, 0x6caeb81523144ee3ull}},
         {"silence until idle at 8 kHz",
          8000.0f,
          {{0, kDefaultSetting},
@@ -887,7 +888,7 @@ TEST(VarnelProcessor, EveryHostBlockKeepsItsOutputBitForBit) {
          {{4000, 160000}},
          168000,
          true,
-         {0xa38f218c9ef5cd04ull, 0x560c59d2a5ddd44bull, 0x4a1a4b4a35dda76dull, 0x34b48e2b1f25f6c3ull}},
+         {0xd02bd2fcb19376fdull, 0x366e5fc34c559ca2ull, 0x98950668da92808eull, 0x9d1ececd2993daull}},
     };
     const simd::Path chosen = simd::activePath();
     std::vector<simd::Path> paths{simd::Path::kSse2};
@@ -1169,5 +1170,337 @@ TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
             direct.p->process(in, 2, toDirect, 2, 32, nullptr);
         }
         EXPECT_TRUE(out[0] == out[2] && out[1] == out[3]);
+    }
+}
+
+// A control that glides keeps the settled delay path off while it moves and
+// lets it compute again once it rests: each change, after a second of
+// settled blocks, computes the next block through the graph, and the path
+// stands again within the longest glide (0.15 s) after it.
+TEST(VarnelProcessor, TheSettledPathComesBackWhenAGlideEnds) {
+    const Settings changes[] = {{{"Wet Level", "-6 dB"}},
+                                {{"Input Level", "-3 dB"}},
+                                {{"Delay 1 Feedback", "0.5"}},
+                                {{"Delay 2 Pan", "0.5"}},
+                                {{"Dry Level", "-20 dB"}}};
+    const std::vector<float> a = noise(96000, 51, 0.5f), b = noise(96000, 52, 0.5f);
+    for (const Settings& change : changes) {
+        SCOPED_TRACE(change.front().first);
+        Varnel v(48000.0f);
+        apply(v, kDefaultSetting);
+        std::vector<float> left(64), right(64);
+        int armedAgainAt = -1;
+        for (std::size_t at = 0; at < 96000; at += 64) {
+            if (at == 48000) {
+                ASSERT_TRUE(v.p->isSettledPathArmed());
+                apply(v, change);
+            }
+            const float* in[2] = {a.data() + at, b.data() + at};
+            float* out[2] = {left.data(), right.data()};
+            v.p->process(in, 2, out, 2, 64, nullptr);
+            if (at == 48000) {
+                EXPECT_FALSE(v.p->isSettledPathArmed()) << "a gliding block";
+            }
+            if (at > 48000 && armedAgainAt < 0 && v.p->isSettledPathArmed()) armedAgainAt = int(at - 48000);
+        }
+        EXPECT_GE(armedAgainAt, 0);
+        EXPECT_LE(armedAgainAt, 7200 + 128);
+    }
+}
+
+namespace {
+// One change heard through the processor: from "Default Setting" with
+// setup, the parameter at from, then moved to to.
+struct ListeningCase {
+    Settings setup;
+    std::string parameter;
+    std::string from;
+    std::string to;
+    // A knob (a drag moves it too) or a switch.
+    bool knob;
+};
+
+// The tone plays for 1.5 s before the change (by then its echoes stand
+// within a third of their level at rest), and the second after it counts
+// (a change of feedback or input level comes out one delay later).
+constexpr double kSettleSeconds = 1.5;
+constexpr double kHeardSeconds = 1.0;
+
+// Both outputs around a change of the case at kSettleSeconds, by one event
+// or by a drag.
+std::vector<std::vector<float>> listen(const ListeningCase& c, bool drag) {
+    test::ListeningProcessor v;
+    v.defaultSetting();
+    for (const auto& [name, text] : c.setup)
+        v.set(name, text);
+    if (c.knob) v.set(c.parameter, c.from);
+    const std::size_t at = test::framesOf(kSettleSeconds);
+    const std::vector<float> tone = test::listeningSine(at + test::framesOf(kHeardSeconds) + 1);
+    v.render(tone, tone, drag ? v.drag(at, c.parameter, c.from, c.to) : v.step(at, c.parameter, c.to));
+    return {v.left, v.right};
+}
+} // namespace
+
+// Every control the editor shows that reaches the signal changes without a
+// click while a steady tone plays, by one event and, for a knob, by a drag:
+// in each output the largest |second difference| in the second after the
+// change, each taken against the tone's level there, stays within twice
+// the largest in the second before. (Taken plainly, a clean change of level
+// would fail: at 441.3 Hz the 375 ms echo comes back almost in antiphase,
+// so the left output plays at a quarter of the dry level, and a wet level
+// 12 dB down triples it.)
+TEST(VarnelProcessor, NoControlClicksWhileAToneIsPlaying) {
+    // A time change in Tape bends the pitch by design, which this measure
+    // would count (a tone an octave up has four times its second
+    // difference); the glides of Tape have tests of their own. The offset
+    // scales a synced time only.
+    const Settings stretch = {{"Delay Buffer Read Style", "Stretch"}};
+    // An XY axis held at -0.5 lowers the wet level (0 dB, its top) by half the slot's level.
+    const Settings slot = {{"Num Active XY Controllers", "1"},
+                           {"XY Controller 1 Hor", "-0.5"},
+                           {"Num Active Slots", "1"},
+                           {"Slot 1 Source", "XY 1 Hor"},
+                           {"Slot 1 Target", "Wet Level"}};
+    const Settings filter1 = {{"Filter 1 Enabled", "Enabled"}, {"Filter 1 Freq", "2000 Hz"}};
+    const Settings filter2 = {{"Filter 2 Enabled", "Enabled"}, {"Filter 2 Freq", "2000 Hz"}};
+    const Settings filters =
+        filter1 + filter2 + Settings{{"Filter 2 Response", "HP"}, {"Filter 2 Freq", "300 Hz"}};
+    const ListeningCase cases[] = {
+        {{}, "Dry Level", "0 dB", "-12 dB", true},
+        {{}, "Input Level", "0 dB", "-12 dB", true},
+        {{}, "Wet Level", "0 dB", "-12 dB", true},
+        {{}, "Dry Pan", "0", "0.8", true},
+        {{}, "Wet Pan", "0", "0.8", true},
+        {{}, "Delay 1 Cross Feedback", "0", "0.5", true},
+        {{}, "Delay 2 Cross Feedback", "0", "0.5", true},
+        {{}, "Delay 1 Feedback", "0.35", "0.6", true},
+        {{}, "Delay 2 Feedback", "0.35", "0.6", true},
+        {{}, "Delay 1 Pan", "-1", "0", true},
+        {{}, "Delay 2 Pan", "1", "0", true},
+        {stretch, "Delay 1 Time", "375 ms", "260 ms", true},
+        {stretch, "Delay 2 Time", "500 ms", "700 ms", true},
+        {stretch, "Delay 1 Sync", "", "Quarter Note", false},
+        {stretch, "Delay 2 Sync", "", "Half Note", false},
+        {stretch + Settings{{"Delay 1 Sync", "Quarter Note"}}, "Delay 1 Offset", "1", "1.5", true},
+        {stretch + Settings{{"Delay 2 Sync", "Half Note"}}, "Delay 2 Offset", "1", "0.75", true},
+        {filter1, "Filter 1 Peak", "0", "0.8", true},
+        {filter1, "Filter 1 Freq", "2000 Hz", "500 Hz", true},
+        {filter1, "Filter 1 Pan", "0", "2", true},
+        {filter2, "Filter 2 Peak", "0", "0.8", true},
+        {filter2, "Filter 2 Freq", "2000 Hz", "500 Hz", true},
+        {filter2, "Filter 2 Pan", "0", "-2", true},
+        {{}, "Delay Freeze", "", "On", false},
+        {{}, "Channel Mode", "", "Mid/Side", false},
+        {{}, "Audition Signal", "", "Input", false},
+        {{}, "Delay 1 Feedback Invert", "", "Inverted", false},
+        {{}, "Filter 1 Enabled", "", "Enabled", false},
+        {filters, "Filter Routing", "", "Parallel", false},
+        {filters, "Filter Routing", "", "Per Channel", false},
+        {filters + Settings{{"Filter Routing", "Parallel"}}, "Filter Routing", "", "Serial", false},
+        {{}, "Delay Buffer Read Style", "", "Stretch", false},
+        {stretch, "Delay Buffer Read Style", "", "Tape", false},
+        {{}, "Dry Enabled", "", "Disabled", false},
+        {{}, "Feedback Link", "", "Linked", false},
+        {stretch, "Delay Link", "", "Linked", false},
+        {slot, "Slot 1 Level", "0", "0.8", true},
+    };
+    const std::size_t at = test::framesOf(kSettleSeconds);
+    const std::size_t window = test::framesOf(kHeardSeconds);
+    for (const ListeningCase& c : cases) {
+        for (bool drag : {false, true}) {
+            if (drag && !c.knob) continue;
+            SCOPED_TRACE(c.parameter + " to " + c.to + (drag ? ", drag" : ", step"));
+            const std::vector<std::vector<float>> out = listen(c, drag);
+            for (std::size_t side = 0; side < 2; ++side) {
+                EXPECT_LE(test::levelledClickRatio(out[side], at, window), 2.0) << "output " << side;
+            }
+        }
+    }
+}
+
+namespace {
+// A change of delay 1's time, heard in either read style.
+enum class TimeChange { kStep, kDrag, kSync, kTempo };
+
+struct TimeRow {
+    const char* style;
+    TimeChange change;
+    const char* name;
+};
+
+// The upward zero crossings of x in [from, to).
+std::vector<std::size_t> upwardCrossings(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    std::vector<std::size_t> crossings;
+    for (std::size_t t = std::max<std::size_t>(from, 1); t < to && t < x.size(); ++t)
+        if (x[t - 1] < 0.0f && x[t] >= 0.0f) crossings.push_back(t);
+    return crossings;
+}
+
+// The largest sample step of a sine's echo in [from, to) over the steady
+// echo's largest step times the echo's momentary pitch ratio (the steady
+// period over the period it lies in, or a neighbouring one when that is
+// shorter): at most 1 where the echo is the steady one read faster or slower.
+double stepOverPitch(const std::vector<float>& echo, std::size_t from, std::size_t to, double steadyStep) {
+    const std::vector<std::size_t> c = upwardCrossings(echo, from, to);
+    const double steadyPeriod = static_cast<double>(test::kListeningRate) / test::kListeningFrequency;
+    double worst = 0.0;
+    for (std::size_t k = 0; k + 1 < c.size(); ++k) {
+        double shortest = static_cast<double>(c[k + 1] - c[k]);
+        if (k > 0) shortest = std::min(shortest, static_cast<double>(c[k] - c[k - 1]));
+        if (k + 2 < c.size()) shortest = std::min(shortest, static_cast<double>(c[k + 2] - c[k + 1]));
+        const double ratio = std::max(steadyPeriod / shortest, 1.0);
+        worst = std::max(worst, test::maxStep(echo, c[k], c[k + 1]) / (steadyStep * ratio));
+    }
+    return worst;
+}
+
+// The largest distance of the frequency of any 20 ms window in [from, to)
+// from the sine's, relative to it.
+double widestPitchDeviation(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    const std::size_t window = test::framesOf(0.02);
+    double widest = 0.0;
+    for (std::size_t t = from; t + window <= to; t += window)
+        widest = std::max(widest,
+                          std::fabs(test::frequencyIn(x, t, t + window) / test::kListeningFrequency - 1.0));
+    return widest;
+}
+} // namespace
+
+// A change of the delay time glides, as a musician hears it: a steady
+// 441.3 Hz sine into both inputs of "Default Setting" at 48 kHz in host
+// blocks of 256, delay 1's time changed at 3 s from 375 to 260 ms by one
+// value event (a step) and by a knob drag of 24 events over 0.1 s, by its
+// sync from "Free" to "Quarter Note" (125 ms at 120 beats per minute), and,
+// synced, by the host's tempo (120 to 100: 125 to 150 ms), in both read
+// styles.
+//
+// The outputs: no click. The comb of dry sound and echoes passes the sine
+// at a level that moves with the delay (from 0.13 to over 0.5 on the left),
+// so the largest |second difference| is taken against the level of the
+// sound around it (1 for a sine of any level), after the change over before
+// it: at most 2 for both outputs in Stretch and for the right one (which
+// the change leaves alone) in Tape. A Tape glide raises the pitch of the left
+// echo, and its second difference with it, by design; it is held by the step
+// bound below instead.
+//
+// The echo itself (dry off, no feedback, so the left output is delay 1's
+// read of the sine): in Tape no sample step exceeds the steady echo's
+// largest times the momentary pitch ratio, the pitch moves away from the
+// sine's by more than 10 % during the glide and is back within 1 Hz 0.5 s
+// after the last event. In Stretch the 85 ms fades carry the read point at
+// the sine's pitch: no step larger than the steady echo's, every 20 ms
+// window within a semitone of the sine (the fades mix two taps of one
+// frequency whose phases differ, so the phase of the mix moves during a
+// fade by up to half a cycle), and within 1 Hz 0.5 s after the last event.
+TEST(VarnelProcessor, DelayTimeChangesGlideInTapeAndFadeInStretch) {
+    const TimeRow rows[] = {
+        {"Tape", TimeChange::kStep, "a step"},    {"Tape", TimeChange::kDrag, "a drag"},
+        {"Tape", TimeChange::kSync, "sync"},      {"Tape", TimeChange::kTempo, "a tempo change"},
+        {"Stretch", TimeChange::kStep, "a step"}, {"Stretch", TimeChange::kDrag, "a drag"},
+        {"Stretch", TimeChange::kSync, "sync"},   {"Stretch", TimeChange::kTempo, "a tempo change"},
+    };
+    // A semitone: 2^(1/12) - 1.
+    constexpr double kSemitone = 0.0594630943592953;
+    // The glide moves the pitch by more than this.
+    constexpr double kBend = 0.1;
+    constexpr double kSettledHz = 1.0;
+    const std::size_t at = test::framesOf(3.0);
+    const std::size_t second = test::framesOf(1.0);
+    const std::size_t frames = test::framesOf(5.5);
+    const std::vector<float> sine = test::listeningSine(frames);
+    for (const TimeRow& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.style << ", " << row.name);
+        const bool tape = std::string(row.style) == "Tape";
+        // Renders the change from "Default Setting" with more settings; the
+        // last event's frame.
+        auto render = [&](test::ListeningProcessor& v, const Settings& more) {
+            v.defaultSetting();
+            v.set("Delay Buffer Read Style", row.style);
+            for (const auto& [name, text] : more)
+                v.set(name, text);
+            std::vector<test::ValueEvent> events;
+            std::vector<test::TempoChange> tempos;
+            switch (row.change) {
+            case TimeChange::kStep:
+                events = v.step(at, "Delay 1 Time", "260 ms");
+                break;
+            case TimeChange::kDrag:
+                events = v.drag(at, "Delay 1 Time", "375 ms", "260 ms");
+                break;
+            case TimeChange::kSync:
+                events = v.step(at, "Delay 1 Sync", "Quarter Note");
+                break;
+            case TimeChange::kTempo:
+                v.set("Delay 1 Sync", "Quarter Note");
+                tempos = {{at, 100.0f}};
+                break;
+            }
+            v.render(sine, sine, events, tempos);
+            return events.empty() ? at : events.back().frame;
+        };
+
+        test::ListeningProcessor full;
+        render(full, {});
+        if (!tape) {
+            EXPECT_LE(test::levelledClickRatio(full.left, at, second), 2.0);
+        }
+        EXPECT_LE(test::levelledClickRatio(full.right, at, second), 2.0);
+
+        test::ListeningProcessor line;
+        const std::size_t last = render(line, {{"Dry Enabled", "Disabled"}, {"Delay 1 Feedback", "0"}});
+        const std::vector<float>& echo = line.left;
+        const double steadyStep = test::maxStep(echo, at - second, at);
+        EXPECT_LE(stepOverPitch(echo, at, at + second, steadyStep), 1.05);
+        EXPECT_LE(test::maxStep(echo, at + 2 * second, frames), steadyStep * 1.01); // settled
+        const double bend = widestPitchDeviation(echo, at, at + second / 2);
+        if (tape) {
+            EXPECT_GT(bend, kBend);
+        } else {
+            EXPECT_LT(widestPitchDeviation(echo, at, frames), kSemitone);
+        }
+        const std::size_t settled = last + second / 2;
+        EXPECT_LT(widestPitchDeviation(echo, settled, frames), kSettledHz / test::kListeningFrequency);
+    }
+}
+
+// A change of the read style while delay 1's time glides (375 to 260 ms by
+// a step or a drag at 1.5 s, the style changed 0.1 to 0.3 s later, each way)
+// makes no click in either output: Stretch's whole-sample taps lag the glide
+// that Tape follows, and the change fades from one style's read to the
+// other's. The largest levelled |second difference| in the 50 ms after the
+// change stays within twice the largest in the 50 ms before it (windows of a
+// second would take in the glide's own bend in Tape, which raises the
+// second difference by design and would hide a click). From Tape to Stretch
+// the read point moved by less than a sample, which clicks as much as its
+// fraction and the tone's phase there make it; the rows hold moments where
+// it did.
+TEST(VarnelProcessor, AReadStyleChangeDuringAGlideMakesNoClick) {
+    struct Row {
+        const char* from;
+        const char* to;
+        bool drag;
+        int afterMs; // from the time's change
+    };
+    const Row rows[] = {
+        {"Stretch", "Tape", false, 100}, {"Stretch", "Tape", false, 200}, {"Stretch", "Tape", true, 300},
+        {"Tape", "Stretch", false, 300}, {"Tape", "Stretch", true, 100},  {"Tape", "Stretch", true, 250},
+    };
+    const std::size_t change = test::framesOf(kSettleSeconds);
+    // 50 ms either side: the change's fade and some 20 cycles of the tone.
+    const std::size_t window = test::framesOf(0.05);
+    const std::vector<float> tone = test::listeningSine(change + test::framesOf(kHeardSeconds));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.from << " to " << row.to << (row.drag ? ", drag" : ", step")
+                                          << ", " << row.afterMs << " ms later");
+        test::ListeningProcessor v;
+        v.defaultSetting();
+        v.set("Delay Buffer Read Style", row.from);
+        std::vector<test::ValueEvent> events = row.drag ? v.drag(change, "Delay 1 Time", "375 ms", "260 ms")
+                                                        : v.step(change, "Delay 1 Time", "260 ms");
+        const std::size_t at = change + test::framesOf(row.afterMs * 0.001);
+        events.push_back(v.step(at, "Delay Buffer Read Style", row.to).front());
+        v.render(tone, tone, events);
+        EXPECT_LE(test::levelledClickRatio(v.left, at, window), 2.0);
+        EXPECT_LE(test::levelledClickRatio(v.right, at, window), 2.0);
     }
 }

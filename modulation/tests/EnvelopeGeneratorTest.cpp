@@ -101,6 +101,58 @@ TEST(EnvelopeGenerator, AfterAResetALoudLevelTriggersItAgain) {
     EXPECT_FLOAT_EQ(out.back(), 0.5f);
 }
 
+// An envelope starts from its own controls, never from built-in ones: a
+// new one, a reset one and one at a level trigger read them at the sample
+// they start on. With a 200 ms attack (9600 samples) a trigger at sample 0
+// (a new or reset envelope) or inside a chunk (the attack set a few samples
+// before it) climbs for 9600 samples; a reset envelope gives exactly what a
+// new one gives.
+TEST(EnvelopeGenerator, StartsFromItsControlsNewResetAndAtALevelTrigger) {
+    constexpr float kAttack = 0.2f;
+    constexpr int kAttackSamples = 9600;
+    enum class Start { kNew, kReset, kInsideAChunk };
+    std::vector<float> fresh;
+    for (Start start : {Start::kNew, Start::kReset, Start::kInsideAChunk}) {
+        SCOPED_TRACE(static_cast<int>(start));
+        EgFixture f;
+        // Loud from the trigger sample on (the first block's sample 0, or
+        // sample 40 of a later block).
+        long loudFrom = start == Start::kInsideAChunk ? 4800 + 40 : 0;
+        test::FunctionSource level(f.e, [&loudFrom](long i) { return i >= loudFrom ? 1.0f : 0.0f; });
+        Trigger trigger(f.e);
+        trigger.setInput(&level);
+        f.eg->setTrigger(&trigger);
+        f.eg->sustainLevel.setValue(0.5f);
+        if (start == Start::kReset) {
+            // Played before with other controls and triggered.
+            f.eg->attackTime.setValue(0.001f);
+            f.eg->decayTime.setValue(0.01f);
+            f.run(4800);
+            f.e.reset(wave::Environment::kResetActive);
+        }
+        if (start == Start::kInsideAChunk) {
+            f.run(4800);
+            f.run(36);
+        }
+        f.eg->attackTime.getParameter().setValue(kAttack, 0.0f);
+        f.eg->decayTime.getParameter().setValue(0.0f, 0.0f);
+        const std::vector<float> out = f.run(kAttackSamples + 200);
+        const std::size_t from = start == Start::kInsideAChunk ? 4 : 0;
+        for (std::size_t i = from + 1; i < from + kAttackSamples; ++i) {
+            ASSERT_LT(out[i], 0.9999999f) << i - from;
+            ASSERT_GE(out[i], out[i - 1]) << i - from;
+        }
+        EXPECT_LT(out[from + 64], 0.05f);
+        EXPECT_LT(out[from + kAttackSamples / 2], 0.7f);
+        EXPECT_FLOAT_EQ(out[from + kAttackSamples], 0.9999999f); // the top, then the decay
+        EXPECT_FLOAT_EQ(out.back(), 0.5f);
+        if (start == Start::kNew) fresh = out;
+        if (start == Start::kReset) {
+            EXPECT_EQ(out, fresh);
+        }
+    }
+}
+
 // Hold 0.5 s, gate closed after 0.1 s: the envelope releases 0.5 s after the
 // trigger; with the latch it never releases.
 TEST(EnvelopeGenerator, HoldAndLatch) {

@@ -16,6 +16,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -186,6 +187,45 @@ TEST(Processor, TransportTempoClockAndStart) {
         started += e.kind == ProcessorLog::kTransportStarted ? 1 : 0;
     EXPECT_EQ(started, 2);
     EXPECT_EQ(processor.getClockPosition(), 9.0);
+}
+
+// After a reset the transport is taken as a new processor takes its first:
+// the clock starts at a stopped song position even where the host stood
+// there before the reset (it does not run on from 0), and a transport that
+// plays starts again. Each processor runs two blocks after the reset; its
+// clock and the starts must be those of a new one.
+TEST(Processor, AResetTakesTheNextTransportAsANewProcessorDoes) {
+    struct Transport {
+        float position;
+        bool playing;
+    };
+    const Transport befores[] = {{9.0f, false}, {9.0f, true}, {3.0f, true}};
+    const Transport afters[] = {{9.0f, false}, {9.0f, true}, {0.0f, false}, {3.0f, true}};
+    HostBlock block(4800);
+    // The clock after two blocks, and how often the transport started.
+    auto play = [&](TestProcessor& processor, const Transport& t) {
+        processor.log.entries.clear();
+        for (int i = 0; i < 2; ++i) {
+            processor.setTransport(120.0f, t.position, 0, t.playing);
+            block.run(processor);
+        }
+        int started = 0;
+        for (const auto& e : processor.log.entries)
+            started += e.kind == ProcessorLog::kTransportStarted ? 1 : 0;
+        return std::pair{processor.getClockPosition(), started};
+    };
+    for (const Transport& before : befores) {
+        for (const Transport& after : afters) {
+            SCOPED_TRACE(::testing::Message()
+                         << "before at " << before.position << (before.playing ? " playing" : "")
+                         << ", after at " << after.position << (after.playing ? " playing" : ""));
+            Running used;
+            play(used.processor, before);
+            used.processor.reset();
+            Running fresh;
+            EXPECT_EQ(play(used.processor, after), play(fresh.processor, after));
+        }
+    }
 }
 
 TEST(Processor, InstanceTrackingTakesSequenceNumbersFromTheProcessBlock) {
