@@ -40,6 +40,8 @@ BiQuadFilter::BiQuadFilter(wave::Environment& environment)
     // Shared by several filters, each lane still computes what its filter
     // computes on a biquad of its own.
     setLaneSegments(LaneSegments::kOwn);
+    setKeepsCoefficients(true);
+    setFamily(Family::kBiQuad);
 }
 
 BiQuadFilter::~BiQuadFilter() = default;
@@ -66,6 +68,11 @@ void BiQuadFilter::resetLane(int lane) noexcept {
 }
 
 void BiQuadFilter::prepareBlock() noexcept {
+    const float rate = getEnvironment().getSampleRate();
+    if (rate != lastSampleRate_) {
+        lastSampleRate_ = rate;
+        forgetCoefficients();
+    }
     const int s = slope.getValue();
     if (s <= kSlope12 || isBellOrShelf(response.getValue()))
         sections_ = 1;
@@ -247,8 +254,7 @@ void BiQuadFilter::processParallel(int count) noexcept {
 }
 
 bool BiQuadFilter::canRunWith(const ParallelFilterUnit& other) const noexcept {
-    const auto* partner = dynamic_cast<const BiQuadFilter*>(&other);
-    return partner != nullptr && partner != this;
+    return other.family() == Family::kBiQuad && &other != this;
 }
 
 void BiQuadFilter::processTogether(ParallelFilterUnit& other, int count, int trail,

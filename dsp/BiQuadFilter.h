@@ -22,6 +22,9 @@
 // (LaneSegments::kOwn): a filter sounds bit for bit the same on a shared
 // biquad as on a biquad of its own.
 //
+// A lane's first segment keeps its coefficients while its controls, the
+// properties and the sample rate stay (coefficientsFor).
+//
 // The filter's gain input is applied as a plain linear gain (the first
 // section's output weights are scaled by it); the biquad has no saturation.
 // The peak is limited to [0, 1] for the pass responses' quality rule, which
@@ -107,6 +110,7 @@ private:
     CachedDesign stageDesigns_[kMaxStages];
     CachedDesign wholeDesign_;
     int sections_ = 1;
+    float lastSampleRate_ = 0.0f; // the rate the kept coefficients are for
     int maxBlock_;
     std::vector<TptSection> single_;    // [stage x maxBlock + segment]
     std::vector<TptSection4> parallel_; // [stage x maxBlock + segment]

@@ -10,11 +10,13 @@ DesignFilter::DesignFilter(wave::Environment& environment, const Style* style, S
 DesignFilter::~DesignFilter() = default;
 
 void DesignFilter::setStyle(const Style* style) noexcept {
+    if (style != style_) forgetCoefficients();
     style_ = style;
     setClipTable(style != nullptr ? &style->clipTable() : nullptr);
 }
 
 void DesignFilter::propertyChanged(AbstractProperty& property) {
+    StateVariableFilter::propertyChanged(property);
     if (&property == &manualClipLevel || &property == &manualCubic || &property == &manualResonance ||
         &property == &state)
         clearState();

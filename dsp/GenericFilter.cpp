@@ -43,7 +43,24 @@ GenericFilter::ParallelFilterUnit::~ParallelFilterUnit() {
 void GenericFilter::ParallelFilterUnit::setCoefficients(int segment, float frequency, float peak,
                                                         float gain) noexcept {
     laneCount_ = 1;
-    computeCoefficients(0, segment, frequency, peak, gain);
+    coefficientsFor(0, segment, frequency, peak, gain);
+}
+
+void GenericFilter::ParallelFilterUnit::coefficientsFor(int lane, int segment, float frequency, float peak,
+                                                        float gain) noexcept {
+    if (segment == 0 && keepsCoefficients_) {
+        // The other lane layout puts other segments where segment 0 was.
+        if (keptLaneCount_ != laneCount_) {
+            forgetCoefficients();
+            keptLaneCount_ = laneCount_;
+        }
+        const KeptControls now{std::bit_cast<std::uint32_t>(frequency), std::bit_cast<std::uint32_t>(peak),
+                               std::bit_cast<std::uint32_t>(gain), true};
+        KeptControls& kept = kept_[std::size_t(lane)];
+        if (kept == now && getEnvironment().areShortcutsAllowed()) return;
+        kept = now;
+    }
+    computeCoefficients(lane, segment, frequency, peak, gain);
 }
 
 void GenericFilter::ParallelFilterUnit::pairWith(ParallelFilterUnit* second) noexcept {
@@ -276,6 +293,8 @@ bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& in
         // With own lanes, a filter nobody pulled in the previous block had a gap.
         if (ownLanes && f != nullptr && !(f->pulled_ && f->pulledBlock_ == previous)) continued = false;
         if (active && !continued) u.resetLane(lane);
+        // An idle lane runs on neutral coefficients written over its own.
+        if (!active) u.forgetCoefficients(lane);
         u.laneWasActive_[i] = active;
         anyActive = anyActive || active;
     }
@@ -311,8 +330,8 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
         for (int s = 0, start = 0; s < n; start += segments[s], ++s) {
             for (int lane = 0; lane < kLanes; ++lane) {
                 if (const Controls* c = controls[lane])
-                    u.computeCoefficients(lane, s, c->frequencyAt(start), c->shapedPeakAt(start),
-                                          c->gainAt(start));
+                    u.coefficientsFor(lane, s, c->frequencyAt(start), c->shapedPeakAt(start),
+                                      c->gainAt(start));
             }
         }
         return;
@@ -337,7 +356,7 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
             const Controls* c = controls[lane];
             if (c == nullptr) continue;
             const int at = ownStart[lane];
-            u.computeCoefficients(lane, n, c->frequencyAt(at), c->shapedPeakAt(at), c->gainAt(at));
+            u.coefficientsFor(lane, n, c->frequencyAt(at), c->shapedPeakAt(at), c->gainAt(at));
             if (ownStop[lane] == end && end < count) {
                 ownStart[lane] = end;
                 ownStop[lane] = ownEnd(*c, end);

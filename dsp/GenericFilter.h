@@ -18,7 +18,9 @@
 // Per block the controls are cut into segments over which they count as
 // constant (at most 32 samples; a new segment when the frequency moves by
 // more than 0.1 or the peak by more than 0.0002 from the segment's first
-// sample) and the unit computes one coefficient set per segment. The unit's
+// sample) and the unit computes one coefficient set per segment (a unit
+// that keeps them computes a lane's first segment only when its controls or
+// what else they follow from changed: coefficientsFor). The unit's
 // state is cleared when the environment was reset since its last block, or
 // when a block does not continue where the last one ended.
 //
@@ -129,6 +131,10 @@ public:
         // Whether this unit and other can run in one pass now (neither is
         // asked when the answer is false). None can, unless a unit says so.
         virtual bool canRunWith(const ParallelFilterUnit& other) const noexcept;
+        // The classes whose units may pair (canRunWith asks it instead of
+        // casting): a unit of one of them is an instance of that class.
+        enum class Family { kOther, kStateVariable, kBiQuad };
+        Family family() const noexcept { return family_; }
         // For a block whose segments and coefficients are computed: runs
         // this unit's lanes and other's in one pass. other's lanes trail by
         // trail samples (0, or PairKernels::kTrail when one of them reads this
@@ -138,9 +144,26 @@ public:
                                      const ChainMix mixes[kLanes]) noexcept;
         virtual void computeCoefficients(int lane, int segment, float frequency, float peak,
                                          float gain) noexcept = 0;
+        // computeCoefficients, except for a segment 0 whose controls are
+        // bit for bit those the lane's segment 0 was last computed from, in
+        // a unit that keeps them (setKeepsCoefficients) and with the
+        // environment's shortcuts allowed: the coefficients in place are
+        // then the very ones it would compute again. (A direct
+        // computeCoefficients call for segment 0 goes around the record:
+        // forgetCoefficients after it.)
+        void coefficientsFor(int lane, int segment, float frequency, float peak, float gain) noexcept;
+        // Marks every lane's kept coefficients (or one lane's) as stale:
+        // whatever else they follow from may have changed, or the lane's
+        // were overwritten.
+        void forgetCoefficients() noexcept { kept_.fill(KeptControls{}); }
+        void forgetCoefficients(int lane) noexcept { kept_[std::size_t(lane)] = KeptControls{}; }
         // Runs all four lanes from laneInput(i) into laneOutput(i).
         virtual void processParallel(int count) noexcept = 0;
         virtual void resetLane(int lane) noexcept = 0;
+
+        // Any property of the unit (response, slope, and those of the
+        // units) may change the coefficients.
+        void propertyChanged(AbstractProperty&) override { forgetCoefficients(); }
 
         int laneCount() const noexcept { return laneCount_; }
         void setLaneCount(int lanes) noexcept { laneCount_ = lanes; }
@@ -151,8 +174,21 @@ public:
         wave::BasicBlock<float>& laneOutput(int lane) noexcept { return *laneOutput_[std::size_t(lane)]; }
         const std::vector<GenericFilter*>& filters() const noexcept { return filters_; }
 
+    protected:
+        // For units whose coefficients follow only from a segment's controls
+        // and what forgetCoefficients is called for.
+        void setKeepsCoefficients(bool keeps) noexcept { keepsCoefficients_ = keeps; }
+        void setFamily(Family family) noexcept { family_ = family; }
+
     private:
         friend class GenericFilter;
+
+        // The controls a lane's segment 0 was last computed from (as bits).
+        struct KeptControls {
+            std::uint32_t frequency = 0, peak = 0, gain = 0;
+            bool valid = false;
+            bool operator==(const KeptControls&) const = default;
+        };
 
         std::vector<GenericFilter*> filters_;
         int laneCount_ = 1;
@@ -163,6 +199,10 @@ public:
         ParallelFilterUnit* first_ = nullptr;
 
         bool ranIn(std::uint32_t block) const noexcept { return ran_ && ranBlock_ == block; }
+        Family family_ = Family::kOther;
+        bool keepsCoefficients_ = false;
+        int keptLaneCount_ = 0; // the lane layout kept_ was recorded in
+        std::array<KeptControls, kLanes> kept_{};
         std::array<bool, kLanes> laneActive_{};
         std::array<bool, kLanes> laneWasActive_{};
         std::array<const float*, kLanes> laneInput_{};

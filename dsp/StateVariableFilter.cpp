@@ -42,12 +42,15 @@ StateVariableFilter::StateVariableFilter(wave::Environment& environment, const C
     if (partner != nullptr && partner->maxBlock_ >= maxBlock_) {
         work_ = partner->work_;
         maxBlock_ = partner->maxBlock_;
+        sharesWork_ = partner->sharesWork_ = true;
     } else {
         ownWork_.resize(kWorkBlockRows * maxBlock_);
         work_ = ownWork_.data();
     }
     band_.resize(kMaxStages * kLanes);
     low_.resize(kMaxStages * kLanes);
+    setKeepsCoefficients(true);
+    setFamily(Family::kStateVariable);
 }
 
 StateVariableFilter::~StateVariableFilter() = default;
@@ -84,6 +87,7 @@ void StateVariableFilter::prepareBlock() noexcept {
     if (rate != lastSampleRate_) {
         lastSampleRate_ = rate;
         log2SampleRate_ = std::log2(rate);
+        forgetCoefficients();
     }
     const int s = slope.getValue();
     if (s <= kSlope12 || isBellOrShelf(response.getValue()))
@@ -92,7 +96,10 @@ void StateVariableFilter::prepareBlock() noexcept {
         stages_ = 2;
     else
         stages_ = 4;
-    drive_ = driveFactor();
+    const float drive = driveFactor();
+    // A work block shared with another filter holds that one's coefficients too.
+    if (drive != drive_ || sharesWork_) forgetCoefficients();
+    drive_ = drive;
 }
 
 void StateVariableFilter::shapeResonance(float, float peak, float& resonance, float& cubic,
@@ -339,10 +346,10 @@ void StateVariableFilter::processParallel(int count) noexcept {
 }
 
 bool StateVariableFilter::canRunWith(const ParallelFilterUnit& other) const noexcept {
-    const auto* partner = dynamic_cast<const StateVariableFilter*>(&other);
-    return partner != nullptr && partner != this && partner->work_ != work_ &&
-           oversampling.getValue() == kOversamplingOff &&
-           partner->oversampling.getValue() == kOversamplingOff;
+    if (other.family() != Family::kStateVariable || &other == this) return false;
+    const auto& partner = static_cast<const StateVariableFilter&>(other);
+    return partner.work_ != work_ && oversampling.getValue() == kOversamplingOff &&
+           partner.oversampling.getValue() == kOversamplingOff;
 }
 
 void StateVariableFilter::describe(ChainLanes& r) noexcept {

@@ -10,7 +10,11 @@
 //
 // Coefficients are computed per segment and lane from the process-wide
 // function tables (FilterTables); shapeResonance and driveFactor are the
-// hooks through which the design filter gives a characteristic.
+// hooks through which the design filter gives a characteristic. A lane's
+// first segment keeps its coefficients while its controls repeat
+// (coefficientsFor): a unit whose shaping depends on more than the
+// properties, the sample rate and the drive factor calls
+// forgetCoefficients when that changes.
 //
 // The optional oversampled output (never used by the effect): the last stage
 // writes its three inner iterations as three sub-samples, and the clip stage
@@ -136,4 +140,5 @@ private:
     float lastSampleRate_ = 0.0f;
     float drive_ = 1.0f;
     int stages_ = 1;
+    bool sharesWork_ = false; // lent to a partner or borrowed from one
 };

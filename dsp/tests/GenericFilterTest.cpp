@@ -1,5 +1,6 @@
 #include "dsp/GenericFilter.h"
 #include "dsp/BiQuadFilter.h"
+#include "dsp/DesignFilter.h"
 #include "dsp/SimdPath.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/tests/FilterFixtures.h"
@@ -416,4 +417,28 @@ template <class Unit> void expectPairedEqualsOnTheirOwn() {
 TEST(GenericFilterLanes, PairedUnitsEqualUnitsRunOnTheirOwn) {
     expectPairedEqualsOnTheirOwn<StateVariableFilter>();
     expectPairedEqualsOnTheirOwn<BiQuadFilter>();
+}
+
+// Which units run in one pass: two units of one class (a design filter is a
+// state-variable one), never a unit with itself, with a unit of another
+// class, with one that shares its work block or with an oversampling one.
+TEST(GenericFilterLanes, OnlyUnitsOfOneClassRunTogether) {
+    wave::Environment env;
+    StateVariableFilter svf(env), other(env), borrower(env, nullptr, &svf), oversampled(env);
+    oversampled.oversampling.setValue(StateVariableFilter::kOversamplingOn);
+    DesignFilter design(env, nullptr);
+    BiQuadFilter biquad(env), otherBiquad(env);
+    RecordingUnit recording(env);
+    struct Case {
+        const GenericFilter::ParallelFilterUnit& a;
+        const GenericFilter::ParallelFilterUnit& b;
+        bool together;
+    };
+    const Case cases[] = {{svf, other, true},          {svf, design, true},         {design, other, true},
+                          {biquad, otherBiquad, true}, {svf, svf, false},           {biquad, biquad, false},
+                          {svf, biquad, false},        {biquad, design, false},     {svf, borrower, false},
+                          {svf, oversampled, false},   {oversampled, other, false}, {svf, recording, false},
+                          {biquad, recording, false},  {recording, svf, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.a.canRunWith(c.b), c.together) << &c - cases;
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace test;
 
@@ -158,4 +160,140 @@ TEST(FilterAnalyzer, ShortTimesAndZeroThreshold) {
         EXPECT_EQ(on.data()[i], 1.0f);
     analyzer.reset();
     EXPECT_EQ(analyzer.level(), 0.0f);
+}
+
+namespace {
+
+// Filters whose coefficients follow from everything a kept set may go stale
+// on: four on a position (characteristics, and a biquad of their own), a
+// filter on a state-variable unit of its own that two other filters share as
+// lanes, and two filters on units that share one work block.
+struct KeptCoefficientsRig {
+    explicit KeptCoefficientsRig(bool shortcuts)
+        : shared(pos.env), alone(pos.env), lane0(pos.env), lane1(pos.env), lender(pos.env, nullptr),
+          borrower(pos.env, nullptr, &lender), onLender(pos.env), onBorrower(pos.env),
+          sweep(pos.env, [](long n) { return 9.0f + 0.02f * float(n % 400); }) {
+        pos.env.setShortcutsAllowed(shortcuts);
+        for (int i = 0; i < 4; ++i) {
+            inputs.push_back(std::make_unique<FunctionSource>(pos.env, sine(310.0 * (i + 1), 48000.0, 0.4)));
+            filters.push_back(pos.makeFilter());
+            MultiDesignFilter& f = *filters.back();
+            f.setInput(inputs.back().get());
+            f.characteristicIndex.setValue(2);
+            f.frequency.getParameter().setValue(9.5f + 0.5f * float(i), 0.0f);
+            f.peak.getParameter().setValue(0.6f + 0.1f * float(i), 0.0f);
+            f.gain.getParameter().setValue(1.0f + 0.5f * float(i), 0.0f);
+        }
+        GenericFilter* plain[] = {&alone, &lane0, &lane1, &onLender, &onBorrower};
+        for (std::size_t i = 0; i < std::size(plain); ++i) {
+            plain[i]->setInput(inputs[i % inputs.size()].get());
+            plain[i]->frequency.getParameter().setValue(10.0f + 0.3f * float(i), 0.0f);
+            plain[i]->peak.getParameter().setValue(0.5f, 0.0f);
+        }
+        alone.setUnit(&shared);
+        lane0.setParallelUnit(&shared);
+        lane1.setParallelUnit(&shared);
+        onLender.setUnit(&lender);
+        onBorrower.setUnit(&borrower);
+    }
+
+    // What changes before the block.
+    void change(int block) {
+        MultiDesignFilter& f0 = *filters[0];
+        switch (block) {
+        case 10:
+            f0.frequency.getParameter().setValue(10.2f, 0.0f);
+            break;
+        case 20:
+            filters[2]->peak.getParameter().setValue(0.2f, 0.0f);
+            filters[3]->gain.getParameter().setValue(0.5f, 0.0f);
+            break;
+        case 30:
+            for (auto& f : filters)
+                f->response.setValue(GenericFilter::kBandPass);
+            break;
+        case 40:
+            for (auto& f : filters)
+                f->slope.setValue(GenericFilter::kSlope48);
+            break;
+        // Another characteristic with the same drive, then one with another.
+        case 50:
+            for (auto& f : filters)
+                f->characteristicIndex.setValue(3);
+            break;
+        case 60:
+            for (auto& f : filters)
+                f->characteristicIndex.setValue(7);
+            break;
+        // The biquad of its own; the filters after it move down a lane.
+        case 70:
+            filters[1]->characteristicIndex.setValue(10);
+            break;
+        // Off (its lane runs on neutral coefficients), then on again as it was.
+        case 80:
+            f0.mix.getParameter().setValue(0.0f, 0.0f);
+            break;
+        case 85:
+            f0.mix.getParameter().setValue(1.0f, 0.0f);
+            break;
+        case 90:
+            pos.env.setSampleRate(44100.0f);
+            break;
+        case 100:
+            filters[1]->characteristicIndex.setValue(7);
+            break;
+        // The unit's own filter cuts segments where its lanes keep theirs.
+        case 110:
+            alone.frequency.setSource(&sweep);
+            break;
+        case 120:
+            alone.frequency.setSource(nullptr);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Every filter's output for one block.
+    std::vector<float> run(int block, int count) {
+        change(block);
+        pos.env.nextBlock();
+        std::vector<float> out;
+        auto take = [&](GenericFilter& f) {
+            const wave::BasicBlock<float>& b = f.pull(count);
+            out.insert(out.end(), b.data(), b.data() + count);
+        };
+        for (auto& f : filters)
+            take(*f);
+        for (GenericFilter* f : {&alone, &lane0, &lane1, &onLender, &onBorrower})
+            take(*f);
+        pos.env.process(count, 0);
+        return out;
+    }
+
+    Position pos;
+    std::vector<std::unique_ptr<FunctionSource>> inputs;
+    std::vector<std::unique_ptr<MultiDesignFilter>> filters;
+    StateVariableFilter shared;
+    GenericFilter alone, lane0, lane1;
+    DesignFilter lender, borrower;
+    GenericFilter onLender, onBorrower;
+    FunctionSource sweep;
+};
+
+} // namespace
+
+// Filters that keep their coefficients while the controls repeat give the
+// samples of filters that compute them every block: through a control
+// change after many steady blocks, a response, slope and characteristic
+// switch, a filter leaving its lane and joining again, a lane switched off
+// and on, a new sample rate, a unit used alone and as lanes at once, and two
+// units sharing their work block.
+TEST(MultiDesignFilter, KeptCoefficientsGiveTheSamplesOfComputedOnes) {
+    KeptCoefficientsRig kept(true), computed(false);
+    for (int block = 0; block < 130; ++block) {
+        const int count = block % 7 == 3 ? 13 : 32;
+        const std::vector<float> a = kept.run(block, count), b = computed.run(block, count);
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "block " << block;
+    }
 }
