@@ -117,6 +117,11 @@ void XLFO::layoutSteps(float s) {
     }
     balanceInUse_ = s;
     const std::int32_t n = numSteps_;
+    // The layout follows from the balance and the step count alone: while
+    // both repeat, the steps already hold it.
+    if (n == laidOutSteps_ && s == laidOutBalance_) return;
+    laidOutSteps_ = n;
+    laidOutBalance_ = s;
     for (std::int32_t i = 0; i < n; ++i) {
         Step& step = *steps_[static_cast<std::size_t>(i)];
         step.start = 2 * i < n ? (2.0 * s / n) * i : s + (2.0 * (1.0 - s) / n) * (i - n / 2.0);

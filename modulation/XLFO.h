@@ -122,6 +122,9 @@ private:
     std::vector<std::unique_ptr<Step>> steps_;
     std::int32_t numSteps_ = kMaxSteps;
     float balanceInUse_ = 0.5f;
+    // What the steps' starts and ends were laid out for (no steps yet: 0).
+    std::int32_t laidOutSteps_ = 0;
+    float laidOutBalance_ = 0.5f;
     double phase_ = 0.0;
     double phaseNoOffset_ = 0.0;
     float lastPhaseOffset_ = 0.0f;
