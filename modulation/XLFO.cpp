@@ -294,27 +294,48 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
         (mode & kConstantAllowed) != 0 && f.isConstant() && b.isConstant() && o.isConstant();
     int rendered = constantBlock ? std::min(count, 1) : count;
     float previousOffset = lastPhaseOffset_;
+    // While the phase stays in one step, the step's value and the amount it
+    // glides by repeat (a step's value changes only when it is left), and so
+    // does the glide length while glide and rate are constant: they are taken
+    // again only after a step change (-1: none taken).
+    std::int32_t valuesFor = -1;
+    const bool glideRepeats = g.isConstant() && f.isConstant();
+    float value = 0.0f;
+    float amount = 0.0f;
+    float glideAmount = 0.0f;
     for (int i = 0; i < rendered; ++i) {
         float offset = o.data()[o.isConstant() ? 0 : i];
+        bool moved = i == 0;
         if (std::isfinite(offset) && offset != previousOffset) {
-            double moved = fraction(phase_ + double(offset - previousOffset));
-            phase_ = moved;
+            phase_ = fraction(phase_ + double(offset - previousOffset));
+            moved = true;
         }
         previousOffset = offset;
-        std::int32_t found = findStep(phase_);
-        if (found != currentStep_) {
-            leaveStep(currentStep_);
-            currentStep_ = found;
+        // Unmoved since the check closing the previous sample, the phase
+        // still lies in the current step.
+        if (moved) {
+            std::int32_t found = findStep(phase_);
+            if (found != currentStep_) {
+                leaveStep(currentStep_);
+                currentStep_ = found;
+                valuesFor = -1;
+            }
         }
         Step& step = *steps_[static_cast<std::size_t>(currentStep_)];
-        float value = stepValue(currentStep_);
-        float amount = stepValue((currentStep_ + 1) % n) - value;
-        float glideAmount = 0.0f;
-        if (!(n == 1 && !step.random.getValue())) {
-            glideAmount = std::min(step.glide.getValue() + g.data()[g.isConstant() ? 0 : i], 1.0f);
-            double floor = kGlideFloorFactor * double(f.data()[f.isConstant() ? 0 : i]);
-            floor *= floor;
-            if (!(glideAmount >= floor)) glideAmount = float(floor);
+        const bool taken = valuesFor == currentStep_;
+        if (!taken) {
+            value = stepValue(currentStep_);
+            amount = stepValue((currentStep_ + 1) % n) - value;
+            valuesFor = currentStep_;
+        }
+        if (!taken || !glideRepeats) {
+            glideAmount = 0.0f;
+            if (!(n == 1 && !step.random.getValue())) {
+                glideAmount = std::min(step.glide.getValue() + g.data()[g.isConstant() ? 0 : i], 1.0f);
+                double floor = kGlideFloorFactor * double(f.data()[f.isConstant() ? 0 : i]);
+                floor *= floor;
+                if (!(glideAmount >= floor)) glideAmount = float(floor);
+            }
         }
         out[i] = glideCurveValue(value, amount, glideAmount, step.glideCurve.getValue(),
                                  positionInStep(step, phase_));
@@ -330,6 +351,7 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
         if (!(phase_ >= step.start && phase_ < step.end)) {
             leaveStep(currentStep_);
             currentStep_ = findStep(phase_);
+            valuesFor = -1;
         }
     }
     lastPhaseOffset_ = previousOffset;

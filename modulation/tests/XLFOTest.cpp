@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -94,6 +95,35 @@ TEST(XLFO, GlideFloor) {
     EXPECT_EQ(out[2], 0.0f);
     EXPECT_NEAR(out[3], t, 1e-5f);
     EXPECT_NEAR(out[7], 1.0f - t, 1e-5f);
+}
+
+// A glide length that moves inside a block (the global glide gliding, or the
+// rate and with it the glide floor) reaches every sample: blocks of 64 give
+// the samples of blocks of one (within the rounding of the phase, which
+// blocks of one advance differently).
+TEST(XLFO, GlideMovingInsideABlockReachesEverySample) {
+    enum class Moving { kGlide, kRate };
+    for (Moving moving : {Moving::kGlide, Moving::kRate}) {
+        auto render = [moving](int block) {
+            XlfoFixture f;
+            f.steps({0.0f, 1.0f, -1.0f, 0.5f});
+            f.lfo->glide.getParameter().setValue(-1.0f, 0.0f);
+            f.frequency(600.0f); // 20 samples a step
+            test::runSamples(f.e, *f.lfo, 64, block);
+            if (moving == Moving::kGlide)
+                f.lfo->glide.getParameter().setValue(0.5f, 20.0f);
+            else
+                f.lfo->freq.getParameter().setValue(3000.0f, 20.0f);
+            return test::runSamples(f.e, *f.lfo, 2048, block);
+        };
+        auto whole = render(64);
+        auto single = render(1);
+        ASSERT_EQ(whole.size(), single.size());
+        float largest = 0.0f;
+        for (size_t i = 0; i < whole.size(); ++i)
+            largest = std::max(largest, std::fabs(whole[i] - single[i]));
+        EXPECT_LT(largest, 1e-5f) << "moving " << int(moving);
+    }
 }
 
 TEST(XLFO, Snap) {
