@@ -1,11 +1,14 @@
 #include "modulation/ModulationMatrix.h"
 
+#include "dsp/Simd.h"
 #include "modulation/ModulationMatrixController.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+using V = simd::Native;
+
 std::size_t sizeOf(std::int32_t n) {
     return static_cast<std::size_t>(n > 0 ? n : 0);
 }
@@ -126,14 +129,18 @@ public:
                 sum = sum + level.data()[0] * source.data()[0];
                 continue;
             }
-            if (constant) {
-                fill(out, sum, count);
-                constant = false;
-            }
             const float* l = level.data();
             const float* x = source.data();
-            for (int i = 0; i < roundUp4(count); ++i)
-                out[i] = out[i] + l[i] * x[i];
+            if (constant) {
+                // The first varying term starts from the constant sum so far.
+                const V::F y = V::splat(sum);
+                for (int i = 0; i < roundUp4(count); i += 4)
+                    V::store(out + i, y + V::load(l + i) * V::load(x + i));
+                constant = false;
+                continue;
+            }
+            for (int i = 0; i < roundUp4(count); i += 4)
+                V::store(out + i, V::load(out + i) + V::load(l + i) * V::load(x + i));
         }
         if (!added) {
             setCurrentBlock(base);

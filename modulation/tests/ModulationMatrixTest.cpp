@@ -48,6 +48,22 @@ TEST(ModulationMatrix, VaryingSourceGivesVaryingBlock) {
         EXPECT_EQ(out[size_t(i)], 0.5f + 0.5f * (float(i) * 0.01f));
 }
 
+// Two varying sources on one target: each sample sums both terms after the
+// base, in slot order.
+TEST(ModulationMatrix, TwoVaryingSourcesSumSampleBySample) {
+    MatrixFixture f;
+    test::FunctionSource ramp(f.e, [](long i) { return float(i) * 0.01f; });
+    test::FunctionSource fall(f.e, [](long i) { return 0.25f - float(i) * 0.02f; });
+    f.matrix->setSourceProducer(3, &ramp, 0);
+    f.matrix->setSourceProducer(1, &fall, 0);
+    f.matrix->setTargetAmount(5, 0.5f);
+    f.connect(0, 3, 5, 0.5f);
+    f.connect(1, 1, 5, 0.25f);
+    auto out = f.block(5, 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(out[size_t(i)], 0.5f + 0.5f * (float(i) * 0.01f) + 0.25f * (0.25f - float(i) * 0.02f)) << i;
+}
+
 TEST(ModulationMatrix, SumIsClampedOnlyWithSlots) {
     MatrixFixture f;
     f.matrix->setTargetAmount(5, 0.875f);
