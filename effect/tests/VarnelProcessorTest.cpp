@@ -1134,17 +1134,22 @@ TEST(VarnelProcessor, SyncedXLFOsOnAPlayingTransportKeepTheirOutputBitForBit) {
 // settled blocks (from three settings: one inverts a feedback and gates the
 // dry signal off, one syncs both lines to the tempo), and the processor that
 // computed them on its settled path and one with every shortcut off give the
-// same samples.
+// same samples. With the dry and wet pans off centre the pan gains are held
+// too, and a change of a level or a pan releases them.
 TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
     const Settings starts[] = {{},
                                {{"Delay 1 Feedback Invert", "Inverted"}, {"Dry Enabled", "Disabled"}},
-                               {{"Delay 1 Sync", "Quarter Note"}, {"Delay 2 Sync", "Half Note"}}};
+                               {{"Delay 1 Sync", "Quarter Note"}, {"Delay 2 Sync", "Half Note"}},
+                               {{"Dry Pan", "-0.3"}, {"Wet Pan", "0.4"}}};
     const Settings changes[] = {{{"Filter 1 Enabled", "Enabled"}},
                                 {{"Dry Enabled", "Disabled"}},
                                 {{"Delay 1 Feedback Invert", "Inverted"}},
                                 {{"Delay 2 Time", "250 ms"}},
                                 {{"Wet Level", "-6 dB"}},
-                                {{"Delay Freeze", "On"}}};
+                                {{"Delay Freeze", "On"}},
+                                {{"Wet Pan", "-0.2"}},
+                                {{"Dry Pan", "0"}},
+                                {{"Dry Level", "-12 dB"}}};
     for (std::size_t k = 0; k < std::size(starts) * std::size(changes); ++k) {
         const Settings& change = changes[k % std::size(changes)];
         SCOPED_TRACE(change.front().first);
