@@ -7,7 +7,6 @@
 #include "effect/FiniteInput.h"
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -21,9 +20,6 @@ constexpr int kPaybackBlocks = 4;
 // more often than every 64 blocks then costs at most 1/64 of a try a block).
 constexpr int kShortestWait = 1;
 constexpr int kLongestWait = 64;
-
-// A gain this close to 0 spares its signal (the summing kernel's rule).
-constexpr float kEpsilon = 1.1920929e-7f;
 
 // The producer a pull of p reaches through settled forwards.
 const wave::Producer* resolve(const wave::Producer* p) {
@@ -141,7 +137,7 @@ bool SettledDelayPath::settleTerms(Mixer& mixer, const std::array<const wave::Pr
         const wave::BasicBlock<float>* gain = heldBlock(input.gain.getSource());
         if (gain == nullptr) return false;
         // A signal whose gain is 0 is not pulled.
-        if (std::fabs(gain->data()[0]) <= kEpsilon) continue;
+        if (Mixer::sparesSignal(*gain)) continue;
         if (resolve(input.signal) != expected[i]) return false;
         terms[static_cast<std::size_t>(used++)] = {expected[i], gain};
     }
@@ -209,14 +205,14 @@ bool SettledDelayPath::checkNeeds() noexcept {
             return false;
         // Gains of 1 hand their input's block on (the feedback gain always
         // the line's own block; the dry gate the input's, which the output
-        // mix then reads itself), a dry gain of 0 the zero block.
+        // mix then reads itself), a dry gain of 0 the zero block: the
+        // kernels' own rules.
         const wave::BasicBlock<float>* feedbackGain = heldBlock(ch.feedback->gain.getSource());
         const wave::BasicBlock<float>* dryGain = heldBlock(ch.dry->getGain());
         if ((ch.feedbackRuns && feedbackGain == nullptr) || (ch.dryRuns && dryGain == nullptr)) return false;
-        ch.feedbackScales = ch.feedbackRuns && !(std::fabs(feedbackGain->data()[0] - 1.0f) <= kEpsilon);
-        const float dry = ch.dryRuns ? dryGain->data()[0] : 0.0f;
-        const bool dryUnity = std::fabs(dry - 1.0f) <= kEpsilon;
-        ch.dryScales = ch.dryRuns && !dryUnity && !(std::fabs(dry) <= kEpsilon);
+        ch.feedbackScales = ch.feedbackRuns && !FeedbackLimiter::passesInput(*feedbackGain);
+        const bool dryUnity = ch.dryRuns && VolumeFilter::passesInput(*dryGain);
+        ch.dryScales = ch.dryRuns && !dryUnity && !VolumeFilter::silences(*dryGain);
         if (ch.dryRuns && dryUnity) {
             for (int k = 0; k < ch.outputTermCount; ++k) {
                 Mixer::SettledTerm& term = ch.outputTerms[static_cast<std::size_t>(k)];
