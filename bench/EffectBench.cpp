@@ -4,7 +4,8 @@
 //   - "Default Setting" (two lines with feedback, filters off), alone, with
 //     an open editor's display sampling (a snapshot every 1/30 s, written
 //     outside the timed part) and with every modulation source (the worst
-//     case's sources and slots below);
+//     case's sources and slots below), and with the dry and wet pans off
+//     centre;
 //   - "Default Setting" with Wet Level moved by a host's automation lane
 //     every block, every 2 and every 4 blocks (a value at the block's
 //     start, the lane's values a slow triangle), each beside the same run
@@ -258,6 +259,8 @@ int main(int argc, char** argv) {
     static const std::vector<EffectCase> all = [] {
         std::vector<EffectCase> list = {{"Default Setting", kDefaultSetting},
                                         {"Default Setting, display sampling", kDefaultSetting, 1.0f, true},
+                                        {"Default Setting, dry and wet pans off centre",
+                                         kDefaultSetting + "Dry Pan = -0.3\nWet Pan = 0.4\n"},
                                         {"every modulation source", kDefaultSetting + everySource()}};
         for (const bool settled : {true, false}) {
             const std::string path = settled ? "" : ", settled path off";
