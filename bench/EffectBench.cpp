@@ -6,10 +6,11 @@
 //     outside the timed part) and with every modulation source (the worst
 //     case's sources and slots below), and with the dry and wet pans off
 //     centre;
-//   - "Default Setting" with Wet Level moved by a host's automation lane
-//     every block, every 2 and every 4 blocks (a value at the block's
-//     start, the lane's values a slow triangle), each beside the same run
-//     with the settled delay path off, and at rest with it off;
+//   - "Default Setting" with Wet Level, and with an unused slot's level,
+//     moved by a host's automation lane every block, every 2 and every 4
+//     blocks (a value at the block's start, the lane's values a slow
+//     triangle), each beside the same run with the settled delay path off,
+//     and at rest with it off;
 //   - both filters enabled (low-pass and high-pass), "Zentor Prime" and
 //     "Clean" at each slope, in series, and Prime at 24 dB/oct in parallel;
 //   - Prime at 24 dB/oct fed subnormal input;
@@ -60,23 +61,31 @@ struct EffectCase {
     bool displaySampling = false;
     int automateEvery = 0; // blocks between automation values; 0: none
     bool settledPath = true;
+    int lane = 0; // which of kLanes
 };
 
-// The automated parameter and the lane's values: a triangle between -6 dB
-// and 0 dB of Wet Level, one step a value, kLaneValues values a period (a
-// host's automation lane, one value event at the start of a block).
-constexpr const char* kAutomatedParameter = "Wet Level";
+// A host's automation lane: one value event at the start of a block, the
+// values a triangle between low and high, one step a value, kLaneValues
+// values a period. Wet Level glides on the signal path; the level of an
+// unused modulation slot moves nothing that sounds, but still changes the
+// graph (as a stream of MIDI controllers does).
+struct Lane {
+    const char* parameter;
+    const char* low;
+    const char* high;
+};
+constexpr Lane kLanes[] = {{"Wet Level", "-6 dB", "0 dB"}, {"Slot 1 Level", "0", "0.5"}};
 constexpr int kLaneValues = 64;
 
 // The lane's values and the automated parameter's index (-1: not found).
-std::vector<float> laneValues(VarnelProcessor& processor, std::int32_t& index) {
+std::vector<float> laneValues(VarnelProcessor& processor, const Lane& lane, std::int32_t& index) {
     index = -1;
     for (std::int32_t i = 0; i < processor.getNumParameters(); ++i)
-        if (processor.getParameter(i)->getName() == kAutomatedParameter) index = i;
+        if (processor.getParameter(i)->getName() == lane.parameter) index = i;
     std::vector<float> values;
     float low = 0.0f, high = 1.0f;
-    if (index < 0 || !processor.getParameter(index)->textToValue("-6 dB", low) ||
-        !processor.getParameter(index)->textToValue("0 dB", high))
+    if (index < 0 || !processor.getParameter(index)->textToValue(lane.low, low) ||
+        !processor.getParameter(index)->textToValue(lane.high, high))
         return values;
     for (int i = 0; i < kLaneValues; ++i) {
         const float phase = 2.0f * std::abs(static_cast<float>(i) / kLaneValues - 0.5f); // 1 .. 0 .. 1
@@ -199,7 +208,7 @@ void processCase(benchmark::State& state, const EffectCase& c) {
     };
     std::int32_t automated = -1;
     const std::vector<float> lane =
-        c.automateEvery > 0 ? laneValues(*processor, automated) : std::vector<float>{};
+        c.automateEvery > 0 ? laneValues(*processor, kLanes[c.lane], automated) : std::vector<float>{};
     if (c.automateEvery > 0 && lane.empty()) {
         state.SkipWithError("no automated parameter");
         return;
@@ -265,10 +274,12 @@ int main(int argc, char** argv) {
         for (const bool settled : {true, false}) {
             const std::string path = settled ? "" : ", settled path off";
             if (!settled) list.push_back({"Default Setting" + path, kDefaultSetting, 1.0f, false, 0, false});
-            for (const int every : {1, 2, 4})
-                list.push_back({"Default Setting" + path + ", " + kAutomatedParameter + " automated every " +
-                                    (every == 1 ? std::string("block") : std::to_string(every) + " blocks"),
-                                kDefaultSetting, 1.0f, false, every, settled});
+            for (int lane = 0; lane < 2; ++lane)
+                for (const int every : {1, 2, 4})
+                    list.push_back(
+                        {"Default Setting" + path + ", " + kLanes[lane].parameter + " automated every " +
+                             (every == 1 ? std::string("block") : std::to_string(every) + " blocks"),
+                         kDefaultSetting, 1.0f, false, every, settled, lane});
         }
         for (const char* slope : {"12", "24", "48"})
             list.push_back({std::string("Zentor Prime ") + slope + " dB/oct",
