@@ -4,7 +4,13 @@
 //   - "Default Setting" (two lines with feedback, filters off), alone, with
 //     an open editor's display sampling (a snapshot every 1/30 s, written
 //     outside the timed part) and with every modulation source (the worst
-//     case's sources and slots below);
+//     case's sources and slots below), and with the dry and wet pans off
+//     centre;
+//   - "Default Setting" with Wet Level, and with an unused slot's level,
+//     moved by a host's automation lane every block, every 2 and every 4
+//     blocks (a value at the block's start, the lane's values a slow
+//     triangle), each beside the same run with the settled delay path off,
+//     and at rest with it off;
 //   - both filters enabled (low-pass and high-pass), "Zentor Prime" and
 //     "Clean" at each slope, in series, and Prime at 24 dB/oct in parallel;
 //   - Prime at 24 dB/oct fed subnormal input;
@@ -33,6 +39,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -52,7 +59,40 @@ struct EffectCase {
     std::string source;
     float inputScale = 1.0f; // subnormal input: 1e-39
     bool displaySampling = false;
+    int automateEvery = 0; // blocks between automation values; 0: none
+    bool settledPath = true;
+    int lane = 0; // which of kLanes
 };
+
+// A host's automation lane: one value event at the start of a block, the
+// values a triangle between low and high, one step a value, kLaneValues
+// values a period. Wet Level glides on the signal path; the level of an
+// unused modulation slot moves nothing that sounds, but still changes the
+// graph (as a stream of MIDI controllers does).
+struct Lane {
+    const char* parameter;
+    const char* low;
+    const char* high;
+};
+constexpr Lane kLanes[] = {{"Wet Level", "-6 dB", "0 dB"}, {"Slot 1 Level", "0", "0.5"}};
+constexpr int kLaneValues = 64;
+
+// The lane's values and the automated parameter's index (-1: not found).
+std::vector<float> laneValues(VarnelProcessor& processor, const Lane& lane, std::int32_t& index) {
+    index = -1;
+    for (std::int32_t i = 0; i < processor.getNumParameters(); ++i)
+        if (processor.getParameter(i)->getName() == lane.parameter) index = i;
+    std::vector<float> values;
+    float low = 0.0f, high = 1.0f;
+    if (index < 0 || !processor.getParameter(index)->textToValue(lane.low, low) ||
+        !processor.getParameter(index)->textToValue(lane.high, high))
+        return values;
+    for (int i = 0; i < kLaneValues; ++i) {
+        const float phase = 2.0f * std::abs(static_cast<float>(i) / kLaneValues - 0.5f); // 1 .. 0 .. 1
+        values.push_back(low + phase * (high - low));
+    }
+    return values;
+}
 
 // An open editor asks for the display snapshot at its frame rate; the
 // snapshot itself is written outside the timed part.
@@ -144,6 +184,7 @@ void processCase(benchmark::State& state, const EffectCase& c) {
     bench::Stereo audio(frames, kMixture, c.inputScale);
     simd::ScopedControlWord csr;
     auto processor = std::make_unique<VarnelProcessor>();
+    processor->setSettledPathAllowed(c.settledPath);
     processor->activate(kRate);
     processor->reset();
     PresetParameterCollection collection(nullptr, nullptr);
@@ -165,7 +206,21 @@ void processCase(benchmark::State& state, const EffectCase& c) {
         snapshot.seekp(0);
         return processor->writeProcessorState(snapshot);
     };
+    std::int32_t automated = -1;
+    const std::vector<float> lane =
+        c.automateEvery > 0 ? laneValues(*processor, kLanes[c.lane], automated) : std::vector<float>{};
+    if (c.automateEvery > 0 && lane.empty()) {
+        state.SkipWithError("no automated parameter");
+        return;
+    }
+    int blocks = 0;
+    auto automate = [&] {
+        if (c.automateEvery <= 0 || blocks++ % c.automateEvery != 0) return;
+        const int step = blocks / c.automateEvery % kLaneValues;
+        processor->setParameterValue(automated, lane[static_cast<std::size_t>(step)], 0);
+    };
     for (int done = 0; done < 2 * static_cast<int>(kRate); done += frames) {
+        automate();
         processor->process(inputs, 2, outputs, 2, frames, &status);
         sampleDisplay();
     }
@@ -173,6 +228,7 @@ void processCase(benchmark::State& state, const EffectCase& c) {
     flushedEverywhere = flushedEverywhere && (_mm_getcsr() & kFlushBits) == kFlushBits;
     timedAnything = true;
     for (auto _ : state) {
+        automate();
         processor->process(inputs, 2, outputs, 2, frames, &status);
         bench::keepOutput(audio);
         if (c.displaySampling && sinceSnapshot + frames >= kDisplayPeriodFrames) {
@@ -212,7 +268,19 @@ int main(int argc, char** argv) {
     static const std::vector<EffectCase> all = [] {
         std::vector<EffectCase> list = {{"Default Setting", kDefaultSetting},
                                         {"Default Setting, display sampling", kDefaultSetting, 1.0f, true},
+                                        {"Default Setting, dry and wet pans off centre",
+                                         kDefaultSetting + "Dry Pan = -0.3\nWet Pan = 0.4\n"},
                                         {"every modulation source", kDefaultSetting + everySource()}};
+        for (const bool settled : {true, false}) {
+            const std::string path = settled ? "" : ", settled path off";
+            if (!settled) list.push_back({"Default Setting" + path, kDefaultSetting, 1.0f, false, 0, false});
+            for (int lane = 0; lane < 2; ++lane)
+                for (const int every : {1, 2, 4})
+                    list.push_back(
+                        {"Default Setting" + path + ", " + kLanes[lane].parameter + " automated every " +
+                             (every == 1 ? std::string("block") : std::to_string(every) + " blocks"),
+                         kDefaultSetting, 1.0f, false, every, settled, lane});
+        }
         for (const char* slope : {"12", "24", "48"})
             list.push_back({std::string("Zentor Prime ") + slope + " dB/oct",
                             kDefaultSetting + filters(slope, "Zentor Prime")});

@@ -102,6 +102,8 @@ public:
     // Settled (not gliding) with its block holding count samples of the
     // value: advanceBlock would only note the render.
     bool isSettledFor(int count) const { return !isRamping() && fillCount_ >= count; }
+    // How many samples of the block hold the value (a settled one's).
+    int getFillCount() const { return fillCount_; }
 
     // 0 = none; a periodic value glides the short way round.
     Property<float> wrapPeriod{nullptr, 0.0f};

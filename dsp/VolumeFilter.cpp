@@ -2,12 +2,6 @@
 
 #include "dsp/BlockKernels.h"
 
-#include <cmath>
-
-namespace {
-constexpr float kEpsilon = 1.1920929e-7f;
-} // namespace
-
 VolumeFilter::VolumeFilter(wave::Environment& environment, float initialGain)
     : wave::Filter(environment), ownGain_(environment, initialGain), gain_(&ownGain_) {}
 
@@ -25,12 +19,12 @@ void VolumeFilter::process(const wave::BasicBlock<float>& in, wave::BasicBlock<f
     const wave::BasicBlock<float>& gain = gain_->pull(count);
     bool gainConstant = gain.isConstant();
     float g = gain.data()[0];
-    if (gainConstant && std::fabs(g) <= kEpsilon) {
+    if (silences(gain)) {
         setCurrentBlock(e.getZeroBlock());
         return;
     }
     const wave::BasicBlock<float>* gain2 = secondGain_ != nullptr ? &secondGain_->pull(count) : nullptr;
-    if (gainConstant && std::fabs(g - 1.0f) <= kEpsilon) {
+    if (passesInput(gain)) {
         if (gain2 == nullptr) {
             setCurrentBlock(in);
             return;

@@ -14,6 +14,8 @@
 #include "dsp/FloatParameter.h"
 #include "dsp/wave/Producer.h"
 
+#include <cmath>
+
 class VolumeFilter : public wave::Filter {
 public:
     explicit VolumeFilter(wave::Environment& environment, float initialGain = 1.0f);
@@ -27,11 +29,23 @@ public:
     wave::MuteController* getMuteController() const { return mute_; }
     void setMuteController(wave::MuteController* mute) { mute_ = mute; }
 
+    // The kernel's rules for a constant gain block within 1.1920929e-7
+    // (FLT_EPSILON) of 0 or 1: at 0 the zero block, at 1 (without a second
+    // gain) the input's own block is handed on.
+    static bool silences(const wave::BasicBlock<float>& gain) {
+        return gain.isConstant() && std::fabs(gain.data()[0]) <= kGainEpsilon;
+    }
+    static bool passesInput(const wave::BasicBlock<float>& gain) {
+        return gain.isConstant() && std::fabs(gain.data()[0] - 1.0f) <= kGainEpsilon;
+    }
+
     void produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept override;
     void process(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
                  wave::ProduceMode mode) noexcept override;
 
 private:
+    static constexpr float kGainEpsilon = 1.1920929e-7f;
+
     FloatParameterSource ownGain_;
     wave::Producer* gain_;
     wave::Producer* secondGain_ = nullptr;

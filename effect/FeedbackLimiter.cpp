@@ -1,11 +1,5 @@
 #include "effect/FeedbackLimiter.h"
 
-#include <cmath>
-
-namespace {
-constexpr float kEpsilon = 1.1920929e-7f;
-} // namespace
-
 void FeedbackLimiter::setLevels(SignalSmoother* delayLevel, SignalSmoother* filteredLevel) {
     setNumeratorLevel(delayLevel);
     setDenominatorLevel(filteredLevel);
@@ -27,12 +21,12 @@ void FeedbackLimiter::process(const wave::BasicBlock<float>& in, wave::BasicBloc
     const float* x = in.data();
     const float* gv = g.data();
     float* y = out->data();
+    if (passesInput(g)) {
+        setCurrentBlock(in);
+        return;
+    }
     if (g.isConstant()) {
         const float value = gv[0];
-        if (std::fabs(value - 1.0f) <= kEpsilon) {
-            setCurrentBlock(in);
-            return;
-        }
         for (int i = 0; i < count; ++i)
             y[i] = x[i] * value;
     } else {

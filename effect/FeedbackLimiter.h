@@ -18,6 +18,8 @@
 #include "dsp/GainAdjuster.h"
 #include "dsp/SignalSmoother.h"
 
+#include <cmath>
+
 class FeedbackLimiter : public GainAdjuster {
 public:
     FeedbackLimiter(wave::Environment& environment, wave::Producer* unfiltered)
@@ -30,7 +32,16 @@ public:
     void process(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
                  wave::ProduceMode mode) noexcept override;
 
+    // The kernel's rule while it reads the delay line's own block: a
+    // constant gain block within 1.1920929e-7 (FLT_EPSILON) of 1 hands that
+    // block on unscaled.
+    static bool passesInput(const wave::BasicBlock<float>& gain) {
+        return gain.isConstant() && std::fabs(gain.data()[0] - 1.0f) <= kGainEpsilon;
+    }
+
 private:
+    static constexpr float kGainEpsilon = 1.1920929e-7f;
+
     wave::Producer* unfiltered_;
     SignalSmoother* levels_[2] = {};
 };

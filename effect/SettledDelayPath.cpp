@@ -6,12 +6,20 @@
 #include "effect/FeedbackLimiter.h"
 #include "effect/FiniteInput.h"
 
-#include <cmath>
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
-// A gain this close to 0 spares its signal (the summing kernel's rule).
-constexpr float kEpsilon = 1.1920929e-7f;
+// Arming (about 7,700 instructions) costs what 4 settled blocks of 16
+// frames save (a block there costs about 2,300 instead of 4,400): a record
+// that stands for fewer blocks did not pay for itself.
+constexpr int kPaybackBlocks = 4;
+// Graph blocks in a row with nothing changed before an arming is tried:
+// one at first and after a record that paid for itself, doubled after each
+// refusal and each record that did not pay, up to 64 (a graph that changes
+// more often than every 64 blocks then costs at most 1/64 of a try a block).
+constexpr int kShortestWait = 1;
+constexpr int kLongestWait = 64;
 
 // The producer a pull of p reaches through settled forwards.
 const wave::Producer* resolve(const wave::Producer* p) {
@@ -29,7 +37,7 @@ const wave::BasicBlock<float>* heldBlock(const wave::Producer* p) {
 } // namespace
 
 SettledDelayPath::SettledDelayPath(wave::Environment& environment, const std::array<Parts, 2>& channels)
-    : environment_(environment), record_(environment) {
+    : environment_(environment), record_(environment), wait_(kShortestWait) {
     record_.reserve();
     std::size_t k = 0;
     for (std::size_t c = 0; c < channels_.size(); ++c) {
@@ -42,20 +50,27 @@ SettledDelayPath::SettledDelayPath(wave::Environment& environment, const std::ar
     }
 }
 
-void SettledDelayPath::graphRan() noexcept {
-    const wave::Environment& e = environment_;
-    graphBlock_ = e.getBlockCounter();
-    graphSerial_ = e.getGraphSerial();
-    graphBlockSeen_ = true;
+void SettledDelayPath::disarm() noexcept {
+    endRecord();
+    graphBlockSeen_ = false;
+    steadyBlocks_ = 0;
 }
 
-bool SettledDelayPath::run(const float** pointers, int channels, int count) noexcept {
+void SettledDelayPath::endRecord() noexcept {
+    if (!record_.isTaken()) return;
+    record_.clear();
+    wait_ = settledRun_ >= kPaybackBlocks ? kShortestWait : std::min(2 * wait_, kLongestWait);
+    settledRun_ = 0;
+}
+
+bool SettledDelayPath::runRecorded(const float** pointers, int channels, int count) noexcept {
     // Both channels' outputs are pulled, or the graph computes.
     if (channels != 2 || !record_.isValidFor(count)) {
         // What the last settled block left waits no longer.
-        if (record_.isTaken()) record_.clear();
+        endRecord();
         if (channels != 2 || !arm() || !record_.isValidFor(count)) return false;
     }
+    ++settledRun_;
     record_.markListed();
     constexpr wave::ProduceMode kPulled = wave::Environment::kPulled;
     for (Channel& ch : channels_) {
@@ -94,12 +109,8 @@ bool SettledDelayPath::run(const float** pointers, int channels, int count) noex
 }
 
 bool SettledDelayPath::arm() noexcept {
-    const wave::Environment& e = environment_;
-    const std::uint32_t serial = e.getGraphSerial();
-    // Only straight after a block the graph computed, nothing changed since.
-    if (!graphBlockSeen_ || graphBlock_ + 1 != e.getBlockCounter() || serial != graphSerial_ ||
-        !e.areShortcutsAllowed() || (refused_ && serial == refusedSerial_))
-        return false;
+    if (!mayArm()) return false;
+    const std::uint32_t serial = environment_.getGraphSerial();
     // The wiring first (a look at a few producers), then the record (a walk
     // over all of them).
     if (!checkWiring(0) || !checkWiring(1) || !checkNeeds() ||
@@ -108,9 +119,11 @@ bool SettledDelayPath::arm() noexcept {
         record_.clear();
         refused_ = true;
         refusedSerial_ = serial;
+        wait_ = std::min(2 * wait_, kLongestWait);
         return false;
     }
     refused_ = false;
+    settledRun_ = 0;
     return true;
 }
 
@@ -124,7 +137,7 @@ bool SettledDelayPath::settleTerms(Mixer& mixer, const std::array<const wave::Pr
         const wave::BasicBlock<float>* gain = heldBlock(input.gain.getSource());
         if (gain == nullptr) return false;
         // A signal whose gain is 0 is not pulled.
-        if (std::fabs(gain->data()[0]) <= kEpsilon) continue;
+        if (Mixer::sparesSignal(*gain)) continue;
         if (resolve(input.signal) != expected[i]) return false;
         terms[static_cast<std::size_t>(used++)] = {expected[i], gain};
     }
@@ -192,14 +205,14 @@ bool SettledDelayPath::checkNeeds() noexcept {
             return false;
         // Gains of 1 hand their input's block on (the feedback gain always
         // the line's own block; the dry gate the input's, which the output
-        // mix then reads itself), a dry gain of 0 the zero block.
+        // mix then reads itself), a dry gain of 0 the zero block: the
+        // kernels' own rules.
         const wave::BasicBlock<float>* feedbackGain = heldBlock(ch.feedback->gain.getSource());
         const wave::BasicBlock<float>* dryGain = heldBlock(ch.dry->getGain());
         if ((ch.feedbackRuns && feedbackGain == nullptr) || (ch.dryRuns && dryGain == nullptr)) return false;
-        ch.feedbackScales = ch.feedbackRuns && !(std::fabs(feedbackGain->data()[0] - 1.0f) <= kEpsilon);
-        const float dry = ch.dryRuns ? dryGain->data()[0] : 0.0f;
-        const bool dryUnity = std::fabs(dry - 1.0f) <= kEpsilon;
-        ch.dryScales = ch.dryRuns && !dryUnity && !(std::fabs(dry) <= kEpsilon);
+        ch.feedbackScales = ch.feedbackRuns && !FeedbackLimiter::passesInput(*feedbackGain);
+        const bool dryUnity = ch.dryRuns && VolumeFilter::passesInput(*dryGain);
+        ch.dryScales = ch.dryRuns && !dryUnity && !VolumeFilter::silences(*dryGain);
         if (ch.dryRuns && dryUnity) {
             for (int k = 0; k < ch.outputTermCount; ++k) {
                 Mixer::SettledTerm& term = ch.outputTerms[static_cast<std::size_t>(k)];

@@ -23,7 +23,13 @@
 // serial unchanged: any parameter, reset, MIDI event, release or new forward
 // ends it; blocks no longer than the held counts); then the graph computes
 // again until a settled block arms it anew. Arming is refused without a
-// second look until the serial moves.
+// second look until the serial moves, and tried only once the graph has
+// computed some blocks in a row with nothing changed: arming costs what a
+// few settled blocks save, so after each refusal and each record that ended
+// too soon to pay for itself it waits twice as long (a graph that changes
+// every few blocks, under a host's automation or a stream of MIDI
+// controllers, then computes almost as if this path were not there), and
+// after one that paid, a block again.
 //
 // Threading: construction on the main thread, once the graph is built; run
 // and graphRan on the audio thread, without allocation.
@@ -71,11 +77,26 @@ public:
     // when the path is armed or arms now; false leaves the block to the
     // graph. The caller has started the block (nextBlock) and positioned the
     // inputs.
-    bool run(const float** pointers, int channels, int count) noexcept;
+    bool run(const float** pointers, int channels, int count) noexcept {
+        // Most blocks under frequent changes end here, in a few compares.
+        if (!record_.isTaken() && !mayArm()) return false;
+        return runRecorded(pointers, channels, count);
+    }
     // The graph has just pulled this block's outputs.
-    void graphRan() noexcept;
+    void graphRan() noexcept {
+        const std::uint32_t block = environment_.getBlockCounter();
+        const std::uint32_t serial = environment_.getGraphSerial();
+        const bool steady = graphBlockSeen_ && graphBlock_ + 1 == block && graphSerial_ == serial;
+        steadyBlocks_ = steady ? steadyBlocks_ + 1 : 0;
+        graphBlock_ = block;
+        graphSerial_ = serial;
+        graphBlockSeen_ = true;
+    }
     // Whether a record stands (the last block ran here, or the next may).
     bool isArmed() const { return record_.isTaken(); }
+    // Leaves what the last settled block deferred on the graph and forgets
+    // the record; the path arms again only after graph-computed blocks.
+    void disarm() noexcept;
 
 private:
     // What this path computes of one channel, in its order.
@@ -99,7 +120,20 @@ private:
         int outputTermCount = 0;
     };
 
+    // Whether arming may be tried now: straight after a block the graph
+    // computed, after the wait, nothing changed since and no refusal for
+    // the serial.
+    bool mayArm() const noexcept {
+        const std::uint32_t serial = environment_.getGraphSerial();
+        return graphBlockSeen_ && graphBlock_ + 1 == environment_.getBlockCounter() &&
+               serial == graphSerial_ && steadyBlocks_ >= wait_ && environment_.areShortcutsAllowed() &&
+               !(refused_ && serial == refusedSerial_);
+    }
+    bool runRecorded(const float** pointers, int channels, int count) noexcept;
     bool arm() noexcept;
+    // Forgets a standing record, and how long the next arming waits by
+    // whether it paid for itself.
+    void endRecord() noexcept;
     // Channel c's switches, gains and line as this path needs them (without
     // the record): the terms of its mixes and its line's delay.
     bool checkWiring(int c) noexcept;
@@ -127,6 +161,12 @@ private:
     std::uint32_t graphBlock_ = 0;
     std::uint32_t graphSerial_ = 0;
     bool graphBlockSeen_ = false;
+    // Graph-computed blocks in a row before graphBlock_ with the serial
+    // unchanged; arming waits for wait_ of them.
+    int steadyBlocks_ = 0;
+    int wait_;
+    // Blocks computed here on the standing record.
+    int settledRun_ = 0;
     // The serial at which arming was last refused.
     std::uint32_t refusedSerial_ = 0;
     bool refused_ = false;

@@ -761,14 +761,20 @@ bool VarnelProcessor::isSettledPathArmed() const {
     return settledPath_ != nullptr && settledPath_->isArmed();
 }
 
+void VarnelProcessor::setSettledPathAllowed(bool allowed) noexcept {
+    settledPathAllowed_ = allowed;
+    if (!allowed && settledPath_ != nullptr) settledPath_->disarm();
+}
+
 void VarnelProcessor::collectChannelOutputs(const float** pointers, std::int32_t channels,
                                             std::int32_t count) {
-    if (settledPath_ != nullptr && settledPath_->run(pointers, channels, count)) {
+    SettledDelayPath* path = settledPathAllowed_ ? settledPath_.get() : nullptr;
+    if (path != nullptr && path->run(pointers, channels, count)) {
         sampleTargetDepths();
         return;
     }
     ModulationMatrixProcessor::collectChannelOutputs(pointers, channels, count);
-    if (settledPath_ != nullptr) settledPath_->graphRan();
+    if (path != nullptr) path->graphRan();
 }
 
 std::int32_t VarnelProcessor::maxChunkSize() {

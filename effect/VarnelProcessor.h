@@ -98,6 +98,9 @@ public:
     void collectChannelOutputs(const float** pointers, std::int32_t channels, std::int32_t count) override;
     // Whether the settled path computed the last block (for tests).
     bool isSettledPathArmed() const;
+    // Off, every block is pulled through the graph (for benchmarks and
+    // tests that compare the two; the samples are the same either way).
+    void setSettledPathAllowed(bool allowed) noexcept;
 
     // The process-wide characteristic list (built by the first processor).
     static void loadFilterCharacteristics();
@@ -226,6 +229,7 @@ private:
 
     std::vector<Binding> bindings_;
     std::unique_ptr<SettledDelayPath> settledPath_;
+    bool settledPathAllowed_ = true;
 };
 
 class VarnelProcessor::VarnelChannel : public GenericPluginProcessor::Channel {

@@ -56,8 +56,13 @@ void LevelPanTarget::update() {
     float pan = matrix_.isTarget(panTarget_) ? mapped(matrix_.getTarget(panTarget_)) : 0.0f;
     float a, b;
     gainsOf(level, pan, a, b);
+    const float firstBefore = first_.getTarget();
+    const float secondBefore = second_.getTarget();
     first_.setValue(a, -1.0f);
     second_.setValue(b, -1.0f);
+    // Outputs held on the gains' blocks hand them on no longer.
+    if (controller_ && (first_.getTarget() != firstBefore || second_.getTarget() != secondBefore))
+        controller_->releaseOutputs();
 }
 
 bool LevelPanTarget::isIdle() const {
@@ -89,8 +94,14 @@ void LevelPanTarget::VoiceController::processAll(const wave::BasicBlock<float>**
         return;
     }
     if (owner_.isIdle() && level.isConstant() && pan.isConstant()) {
-        outputs[0] = &owner_.first_.advanceBlock(count);
-        outputs[1] = &owner_.second_.advanceBlock(count);
+        FloatParameter& first = owner_.first_;
+        FloatParameter& second = owner_.second_;
+        outputs[0] = &first.advanceBlock(count);
+        outputs[1] = &second.advanceBlock(count);
+        // The gains' blocks stay while they rest and level and pan are held
+        // (update() releases them when it moves a gain).
+        if (first.isSettledFor(count) && second.isSettledFor(count))
+            holdOutputs(std::min(first.getFillCount(), second.getFillCount()), count);
         return;
     }
     float* a = getOutputBlock(0).data();
@@ -102,4 +113,21 @@ void LevelPanTarget::VoiceController::processAll(const wave::BasicBlock<float>**
     bool constant = level.isConstant() && pan.isConstant();
     getOutputBlock(0).setConstant(constant);
     getOutputBlock(1).setConstant(constant);
+    // The gains follow from level and pan alone: held while both are.
+    if (constant) holdOutputs(count, count);
+}
+
+void LevelPanTarget::VoiceController::holdOutputs(int samples, int count) noexcept {
+    const wave::Producer* inputs[2] = {level_, pan_};
+    for (const wave::Producer* input : inputs) {
+        if (input == nullptr) continue;
+        if (!input->isHeld()) return;
+        samples = std::min(samples, input->getHeldCount());
+    }
+    if (samples >= count) holdOutputsOn(level_, pan_, samples);
+}
+
+void LevelPanTarget::VoiceController::releaseOutputs() noexcept {
+    getOutput(0).release();
+    getOutput(1).release();
 }

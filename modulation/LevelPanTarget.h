@@ -26,7 +26,14 @@ public:
         void processAll(const wave::BasicBlock<float>** outputs, int count,
                         wave::ProduceMode mode) noexcept override;
 
+        // Ends a hold of the outputs (their blocks no longer stand).
+        void releaseOutputs() noexcept;
+
     private:
+        // Holds the outputs just computed on level and pan for up to samples
+        // samples, where both are held for at least count.
+        void holdOutputs(int samples, int count) noexcept;
+
         LevelPanTarget& owner_;
         // Asked for while the graph is built (a target controller may be made then).
         wave::Producer* level_;

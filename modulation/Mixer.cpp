@@ -157,7 +157,7 @@ void Mixer::produceFastSum(wave::BasicBlock<float>* block, int count) noexcept {
     int used = 0;
     for (const Link& link : links_) {
         const wave::BasicBlock<float>& g = link.gain->pull(count);
-        if (g.isConstant() && std::fabs(g.data()[0]) <= kEpsilon) continue;
+        if (sparesSignal(g)) continue;
         terms[used++] = {&link.signal->pull(count), &g};
     }
     finishSum(terms, used, block, count);

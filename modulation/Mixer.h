@@ -13,6 +13,7 @@
 #include "dsp/wave/Producer.h"
 #include "foundation/Property.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,6 +55,12 @@ public:
     void setGainRange(float minimum, float maximum);
     float getKeptRatio() const { return keptRatio_; }
     bool isFastSum() const { return fastSum_; }
+    // The summing kernel's rule: an input whose gain block is a constant
+    // within 1.1920929e-7 (FLT_EPSILON) of 0 is left out, its signal not
+    // pulled.
+    static bool sparesSignal(const wave::BasicBlock<float>& gain) {
+        return gain.isConstant() && std::fabs(gain.data()[0]) <= kGainEpsilon;
+    }
 
     void propertyChanged(AbstractProperty& property) override;
     void produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept override;
@@ -71,6 +78,9 @@ public:
     void produceSettled(const SettledTerm* terms, int used, int count) noexcept;
 
 private:
+    // Gains this close to 0 or 1 count as 0 or 1 (FLT_EPSILON).
+    static constexpr float kGainEpsilon = 1.1920929e-7f;
+
     // Each input's gain source and signal, side by side for the summing
     // kernel (kept in step with the inputs by updateFastSum()).
     struct Link {

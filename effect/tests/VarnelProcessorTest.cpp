@@ -1134,17 +1134,22 @@ TEST(VarnelProcessor, SyncedXLFOsOnAPlayingTransportKeepTheirOutputBitForBit) {
 // settled blocks (from three settings: one inverts a feedback and gates the
 // dry signal off, one syncs both lines to the tempo), and the processor that
 // computed them on its settled path and one with every shortcut off give the
-// same samples.
+// same samples. With the dry and wet pans off centre the pan gains are held
+// too, and a change of a level or a pan releases them.
 TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
     const Settings starts[] = {{},
                                {{"Delay 1 Feedback Invert", "Inverted"}, {"Dry Enabled", "Disabled"}},
-                               {{"Delay 1 Sync", "Quarter Note"}, {"Delay 2 Sync", "Half Note"}}};
+                               {{"Delay 1 Sync", "Quarter Note"}, {"Delay 2 Sync", "Half Note"}},
+                               {{"Dry Pan", "-0.3"}, {"Wet Pan", "0.4"}}};
     const Settings changes[] = {{{"Filter 1 Enabled", "Enabled"}},
                                 {{"Dry Enabled", "Disabled"}},
                                 {{"Delay 1 Feedback Invert", "Inverted"}},
                                 {{"Delay 2 Time", "250 ms"}},
                                 {{"Wet Level", "-6 dB"}},
-                                {{"Delay Freeze", "On"}}};
+                                {{"Delay Freeze", "On"}},
+                                {{"Wet Pan", "-0.2"}},
+                                {{"Dry Pan", "0"}},
+                                {{"Dry Level", "-12 dB"}}};
     for (std::size_t k = 0; k < std::size(starts) * std::size(changes); ++k) {
         const Settings& change = changes[k % std::size(changes)];
         SCOPED_TRACE(change.front().first);
@@ -1171,6 +1176,42 @@ TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
         }
         EXPECT_TRUE(out[0] == out[2] && out[1] == out[3]);
     }
+}
+
+// A stream of changes (a host's automation lane every second block, then
+// a switch flipped every fifth) gives the same samples with the settled
+// delay path as with every shortcut off, and once the changes stop the path
+// stands again.
+TEST(VarnelProcessor, AStreamOfChangesLeavesTheSamplesAndTheSettledPathComesBack) {
+    Varnel settled(48000.0f), direct(48000.0f);
+    direct.p->getEnvironment().setShortcutsAllowed(false);
+    const std::vector<float> a = noise(96000, 61, 0.5f), b = noise(96000, 62, 0.5f);
+    std::vector<float> out[4];
+    for (auto& o : out)
+        o.assign(96000, 0.0f);
+    auto changeAt = [](std::size_t at, std::size_t block) {
+        Settings change;
+        if (at >= 9600 && at < 24000 && block % 2 == 0)
+            change.push_back({"Wet Level", block % 4 == 0 ? "-6 dB" : "-5 dB"});
+        if (at >= 24000 && at < 48000 && block % 5 == 0)
+            change.push_back({"Delay 1 Feedback Invert", block % 10 == 0 ? "Inverted" : "Normal"});
+        return change;
+    };
+    bool armedBefore = false;
+    for (std::size_t at = 0, block = 0; at < 96000; at += 32, ++block) {
+        const Settings change = changeAt(at, block);
+        if (at == 9600) armedBefore = settled.p->isSettledPathArmed();
+        apply(settled, change);
+        apply(direct, change);
+        const float* in[2] = {a.data() + at, b.data() + at};
+        float* toSettled[2] = {out[0].data() + at, out[1].data() + at};
+        float* toDirect[2] = {out[2].data() + at, out[3].data() + at};
+        settled.p->process(in, 2, toSettled, 2, 32, nullptr);
+        direct.p->process(in, 2, toDirect, 2, 32, nullptr);
+    }
+    EXPECT_TRUE(armedBefore);
+    EXPECT_TRUE(settled.p->isSettledPathArmed());
+    EXPECT_TRUE(out[0] == out[2] && out[1] == out[3]);
 }
 
 // A control that glides keeps the settled delay path off while it moves and
