@@ -137,6 +137,21 @@ TEST_F(VarnelHostSlips, EveryReplayedSlipRendersWhatAWellBehavedHostRenders) {
 
     ProcessOptions unstarted;
     unstarted.startFirst = false;
+    // A render on a thread the host's own check disowns: the calls of a
+    // well-behaved host, each reported once.
+    auto offlineRender = [&](AudioThreadAnswer threadAnswer) {
+        return [&, threadAnswer](TestHost& host, HostedPlugin& plugin) {
+            host.setAudioThreadAnswer(threadAnswer);
+            EXPECT_TRUE(plugin.activate(kRate, 1, kBlock));
+            EXPECT_TRUE(plugin.startProcessing());
+            std::vector<float> out = answer(plugin);
+            plugin.stopProcessing();
+            return out;
+        };
+    };
+    const std::vector<std::string> offThreadReports = {"start_processing called off the audio thread",
+                                                       "process called off the audio thread",
+                                                       "stop_processing called off the audio thread"};
     struct Replay {
         const char* name;
         // The host's calls, the answer among them.
@@ -144,27 +159,9 @@ TEST_F(VarnelHostSlips, EveryReplayedSlipRendersWhatAWellBehavedHostRenders) {
         std::vector<std::string> reports;
     } replays[] = {
         {"an offline render on a thread the host's check calls neither audio nor main",
-         [&](TestHost& host, HostedPlugin& plugin) {
-             host.setAudioThreadAnswer(AudioThreadAnswer::kNeither);
-             EXPECT_TRUE(plugin.activate(kRate, 1, kBlock));
-             EXPECT_TRUE(plugin.startProcessing());
-             std::vector<float> out = answer(plugin);
-             plugin.stopProcessing();
-             return out;
-         },
-         {"start_processing called off the audio thread", "process called off the audio thread",
-          "stop_processing called off the audio thread"}},
+         offlineRender(AudioThreadAnswer::kNeither), offThreadReports},
         {"an offline render on a thread the host's check calls its main thread",
-         [&](TestHost& host, HostedPlugin& plugin) {
-             host.setAudioThreadAnswer(AudioThreadAnswer::kMain);
-             EXPECT_TRUE(plugin.activate(kRate, 1, kBlock));
-             EXPECT_TRUE(plugin.startProcessing());
-             std::vector<float> out = answer(plugin);
-             plugin.stopProcessing();
-             return out;
-         },
-         {"start_processing called off the audio thread", "process called off the audio thread",
-          "stop_processing called off the audio thread"}},
+         offlineRender(AudioThreadAnswer::kMain), offThreadReports},
         {"process without start_processing",
          [&](TestHost&, HostedPlugin& plugin) {
              EXPECT_TRUE(plugin.activate(kRate, 1, kBlock));
