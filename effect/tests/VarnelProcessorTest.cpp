@@ -1129,6 +1129,21 @@ TEST(VarnelProcessor, SyncedXLFOsOnAPlayingTransportKeepTheirOutputBitForBit) {
     }
 }
 
+namespace {
+
+// One 32-frame chunk at `at` of inputs a and b through both processors:
+// settled's outputs into out[0] and out[1], direct's into out[2] and out[3].
+void processTwins(Varnel& settled, Varnel& direct, const std::vector<float>& a, const std::vector<float>& b,
+                  std::vector<float> (&out)[4], std::size_t at) {
+    const float* in[2] = {a.data() + at, b.data() + at};
+    float* toSettled[2] = {out[0].data() + at, out[1].data() + at};
+    float* toDirect[2] = {out[2].data() + at, out[3].data() + at};
+    settled.p->process(in, 2, toSettled, 2, 32, nullptr);
+    direct.p->process(in, 2, toDirect, 2, 32, nullptr);
+}
+
+} // namespace
+
 // A change that reaches a settled delay glides exactly as it does after
 // blocks the graph computed: each of these changes comes after a second of
 // settled blocks (from three settings: one inverts a feedback and gates the
@@ -1168,11 +1183,7 @@ TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
                 apply(settled, change);
                 apply(direct, change);
             }
-            const float* in[2] = {a.data() + at, b.data() + at};
-            float* toSettled[2] = {out[0].data() + at, out[1].data() + at};
-            float* toDirect[2] = {out[2].data() + at, out[3].data() + at};
-            settled.p->process(in, 2, toSettled, 2, 32, nullptr);
-            direct.p->process(in, 2, toDirect, 2, 32, nullptr);
+            processTwins(settled, direct, a, b, out, at);
         }
         EXPECT_TRUE(out[0] == out[2] && out[1] == out[3]);
     }
@@ -1203,11 +1214,7 @@ TEST(VarnelProcessor, AStreamOfChangesLeavesTheSamplesAndTheSettledPathComesBack
         if (at == 9600) armedBefore = settled.p->isSettledPathArmed();
         apply(settled, change);
         apply(direct, change);
-        const float* in[2] = {a.data() + at, b.data() + at};
-        float* toSettled[2] = {out[0].data() + at, out[1].data() + at};
-        float* toDirect[2] = {out[2].data() + at, out[3].data() + at};
-        settled.p->process(in, 2, toSettled, 2, 32, nullptr);
-        direct.p->process(in, 2, toDirect, 2, 32, nullptr);
+        processTwins(settled, direct, a, b, out, at);
     }
     EXPECT_TRUE(armedBefore);
     EXPECT_TRUE(settled.p->isSettledPathArmed());
