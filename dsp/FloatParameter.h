@@ -65,6 +65,20 @@ public:
         }
         return block;
     }
+    // For holder, the one producer that renders this value into a block of
+    // its own that follows from the value and from inputs (held producers):
+    // while the value is settled, holder keeps that block for pulls of up to
+    // samples samples (no more than the value's block and the inputs hold)
+    // until the value changes or an input is released
+    // (wave::Producer::holdOn). False when it cannot hold.
+    bool holdOn(wave::Producer& holder, int samples, wave::Producer* const* inputs, int count) noexcept {
+        if (isRamping() || (holder_ != nullptr && holder_ != &holder)) return false;
+        samples = samples < fillCount_ ? samples : fillCount_;
+        if (!holder.holdOn(samples, inputs, count, needsRenderNote() ? &lastRenderPosition_ : nullptr))
+            return false;
+        holder_ = &holder;
+        return true;
+    }
     // Counts the block that just ended as rendered (for an owner that handed
     // the settled value's block on without advancing it).
     void noteRenderedUntilNow() noexcept { lastRenderPosition_ = getEnvironment().getSamplePosition(); }

@@ -100,11 +100,13 @@ float MidiModSource::curveValue(ResponseCurve curve, float x) {
 MidiModSource::MidiModSource(wave::Environment& environment, Cache& cache)
     : wave::Source(environment), gain(environment, 1.0f), cache_(&cache), output_(environment, 0.0f) {
     output_.setLimits(-1.0f, 1.0f, kOutputSpan);
+    gain.setSourceListener(this);
     cache.addListener(this);
     registerComponent();
 }
 
 MidiModSource::~MidiModSource() {
+    output_.detachHolder(*this);
     cache_->removeListener(this);
 }
 
@@ -178,11 +180,16 @@ float MidiModSource::currentValue() const {
 
 void MidiModSource::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode) noexcept {
     const wave::BasicBlock<float>& value = output_.advanceBlock(count);
+    wave::Producer* gainSource = gain.getSource();
+    int samples = count;
     if (!gain.applyGain(value.data(), block->data(), count)) {
         setCurrentBlock(value);
-        return;
+        samples = output_.getFillCount();
+    } else {
+        block->setConstant(value.isConstant() && gainSource->getCurrentBlock().isConstant());
     }
-    block->setConstant(value.isConstant() && gain.getSource()->getCurrentBlock().isConstant());
+    // A settled value and a held gain keep this block until either moves.
+    output_.holdOn(*this, samples, &gainSource, 1);
 }
 
 void MidiModSource::reset() {

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-class MidiModSource : public wave::Source, public PropertyOwner {
+class MidiModSource : public wave::Source, public PropertyOwner, private FloatParameterBus::SourceListener {
 public:
     enum class MidiInput : std::int32_t {
         kModWheel = 0,
@@ -106,6 +106,8 @@ public:
 
 private:
     float curve(float x) const { return curveValue(curve_, x); }
+    // A held block follows from the gain's old source: computed again.
+    void sourceChanged(FloatParameterBus&) override { release(); }
     void setOutput(float value, float timeMs) noexcept { output_.setValue(value, timeMs); }
 
     Cache* cache_;

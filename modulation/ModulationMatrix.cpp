@@ -118,13 +118,27 @@ public:
         bool constant = base.isConstant();
         float sum = base.data()[0];
         float* out = block->data();
+        // What the block follows from besides the base: while the base is
+        // settled and these are held on constant blocks, it is kept (a slot
+        // edit releases it).
+        wave::Producer* inputs[2] = {};
+        int inputCount = 0;
         for (Slot* s : target_.slots) {
             if (s->state != SlotState::kShared) continue;
             if (!added && !constant) std::copy(base.data(), base.data() + roundUp4(count), out);
             added = true;
-            const wave::BasicBlock<float>& level = matrix_.getGlobalProducer(s->levelTarget).pull(count);
-            const wave::BasicBlock<float>& source = wave::Producer::pull(
-                matrix_.sourceProducer(s->source, target_.channel), matrix_.getEnvironment(), count);
+            wave::Producer& levelProducer = matrix_.getGlobalProducer(s->levelTarget);
+            wave::Producer* sourceProducer = matrix_.sourceProducer(s->source, target_.channel);
+            if (inputCount == 0) {
+                inputs[0] = &levelProducer;
+                inputs[1] = sourceProducer;
+                inputCount = 2;
+            } else {
+                inputCount = -1; // more than one slot: computed every block
+            }
+            const wave::BasicBlock<float>& level = levelProducer.pull(count);
+            const wave::BasicBlock<float>& source =
+                wave::Producer::pull(sourceProducer, matrix_.getEnvironment(), count);
             if (constant && level.isConstant() && source.isConstant()) {
                 sum = sum + level.data()[0] * source.data()[0];
                 continue;
@@ -144,11 +158,13 @@ public:
         }
         if (!added) {
             setCurrentBlock(base);
+            target_.base.holdOn(*this, target_.base.getFillCount(), nullptr, 0);
             return;
         }
         if (constant) fill(out, sum, count);
         if (target_.noPerTargetSlots) clampBlock(out, target_.min, target_.max, count);
         block->setConstant(constant);
+        if (constant && inputCount >= 0) target_.base.holdOn(*this, count, inputs, inputCount);
     }
 
 private:
@@ -424,6 +440,8 @@ void ModulationMatrix::reevaluate(Slot& slot, int flags) {
     }
     if (depth_ > numSlots() + 1) return;
     ++depth_;
+    // The target's sum may take or drop this slot.
+    if (isTarget(slot.target)) getGlobalProducer(slot.target).release();
     bool effective = (flags & kKeepEffectiveness) != 0 ? slot.state != SlotState::kNotEffective
                                                        : controller_->isSlotEffective(slot.index);
     SlotState old = slot.state;
@@ -465,6 +483,8 @@ void ModulationMatrix::applyAmount(Slot& slot) {
     Target& level = getTarget(slot.levelTarget);
     level.scale = k;
     level.updateRange();
+    // A sum kept by the level clamps into the old range.
+    getGlobalProducer(slot.levelTarget).release();
     level.base.setValue(k * level.amount, 0.0f);
     if (level.secondaryTarget != nullptr) level.secondaryTarget->update();
     for (Slot* s : level.slots)

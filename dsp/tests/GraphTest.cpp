@@ -286,9 +286,9 @@ private:
     wave::Producer* value_;
 };
 
-// Outputs that follow from a held value alone hold on it while its pulls
-// need no render note (its changes take effect at once); a change releases
-// them. A value that glides keeps them computing every block.
+// Outputs that follow from a held value alone hold on it, noting its render
+// in its place where its changes glide (a change right after held blocks
+// still glides); a change releases them.
 TEST(SignalGraph, OutputsHeldOnASettledValueFollowItsChanges) {
     for (bool atOnce : {true, false}) {
         SCOPED_TRACE(atOnce);
@@ -309,10 +309,10 @@ TEST(SignalGraph, OutputsHeldOnASettledValueFollowItsChanges) {
         };
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(block(), 2.0f);
-        EXPECT_EQ(doubled.computed, atOnce ? 1 : 3);
+        EXPECT_EQ(doubled.computed, 1);
         value.setValue(0.25f);
         const float changed = block();
-        EXPECT_EQ(doubled.computed, atOnce ? 2 : 4);
+        EXPECT_EQ(doubled.computed, 2);
         if (atOnce)
             EXPECT_EQ(changed, 0.5f);
         else

@@ -76,14 +76,26 @@ void Producer::resetIfActive() noexcept {
     if (active_) reset();
 }
 
-bool Producer::holdOn(int samples, Producer* const* inputs, int count) noexcept {
+bool Producer::holdOn(int samples, Producer* const* inputs, int count, std::uint64_t* ownMark) noexcept {
     release();
     if (!getEnvironment().areShortcutsAllowed() || count > kMaxHeldInputs) return false;
+    std::uint64_t* marks[kMaxRenderMarks] = {};
+    int markCount = 0;
+    auto note = [&](std::uint64_t* mark) {
+        if (mark == nullptr || std::find(marks, marks + markCount, mark) != marks + markCount) return true;
+        if (markCount == kMaxRenderMarks) return false;
+        marks[markCount++] = mark;
+        return true;
+    };
+    if (!note(ownMark)) return false;
     for (int i = 0; i < count; ++i) {
         const Producer* input = inputs[i];
-        if (input != nullptr && (!input->isHeld() || input->heldRenderMark_ != nullptr ||
-                                 input->dependantCount_ == kMaxDependants))
-            return false;
+        if (input == nullptr) continue;
+        if (!input->isHeld() || input->dependantCount_ == kMaxDependants) return false;
+        for (std::uint64_t* mark : input->heldRenderMarks_)
+            if (!note(mark)) return false;
+        // Past what an input holds, its next block may differ.
+        samples = std::min(samples, input->heldFor_);
     }
     for (int i = 0; i < count; ++i) {
         Producer* input = inputs[i];
@@ -91,7 +103,7 @@ bool Producer::holdOn(int samples, Producer* const* inputs, int count) noexcept 
         input->dependants_[input->dependantCount_++] = this;
         heldInputs_[heldInputCount_++] = input;
     }
-    heldRenderMark_ = nullptr;
+    std::copy(marks, marks + kMaxRenderMarks, heldRenderMarks_);
     heldFor_ = samples;
     return true;
 }

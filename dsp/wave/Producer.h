@@ -23,8 +23,9 @@
 //   hands it on for pulls of up to the held count, noting the render the way
 //   the value's own advance would (a value that takes every change at once
 //   needs no note), until released; a producer whose block follows from
-//   such unnoted held inputs alone holds it on them (holdOn()), and a
-//   release of any of them releases it;
+//   held inputs alone holds it on them (holdOn()), and a release of any of
+//   them releases it; it then notes their renders in their place (at most
+//   two notes, its own value's among them);
 // - a forward: a producer that only passes another producer's block on
 //   (a switch settled on one input) names it with setForward(); a pull then
 //   pulls that producer and takes its block. The forwarding producer counts
@@ -106,8 +107,7 @@ public:
         if (lastComputed_ == block) return *current_;
         if (count <= heldFor_) {
             lastComputed_ = block;
-            if (heldRenderMark_ != nullptr)
-                *heldRenderMark_ = e.getSamplePosition() + static_cast<std::uint64_t>(count);
+            if (heldRenderMarks_[0] != nullptr) noteHeldRender(e.getSamplePosition() + std::uint64_t(count));
             return *current_;
         }
         if (forward_ != nullptr) {
@@ -131,14 +131,18 @@ public:
         if (!getEnvironment().areShortcutsAllowed()) return;
         if (heldInputCount_ > 0) detachFromInputs();
         heldFor_ = samples;
-        heldRenderMark_ = renderMark;
+        heldRenderMarks_[0] = renderMark;
+        heldRenderMarks_[1] = nullptr;
     }
-    // Holds the current block, for pulls of up to samples samples, on
+    // Holds the current block, for pulls of up to samples samples (no more
+    // than any input holds), on
     // inputs (null ones aside): only for a block that follows from their
-    // blocks alone. Each must be held without a render mark (its pulls note
-    // nothing, so none is missed when this one is pulled instead). False,
-    // holding nothing, when one is not, or has no room for another dependant.
-    bool holdOn(int samples, Producer* const* inputs, int count) noexcept;
+    // blocks alone (and from the value whose render ownMark notes, if any).
+    // Its pulls note what the inputs' pulls would have noted, as they are
+    // not pulled instead. False, holding nothing, when an input is not held,
+    // has no room for another dependant, or the marks to note are more than
+    // two.
+    bool holdOn(int samples, Producer* const* inputs, int count, std::uint64_t* ownMark = nullptr) noexcept;
     // Ends the hold; producers held on this one are released with it.
     void release() noexcept {
         if (heldFor_ >= 0) getEnvironment().noteGraphChange();
@@ -190,13 +194,21 @@ private:
 
     static constexpr int kMaxHeldInputs = 2;
     static constexpr int kMaxDependants = 4;
+    static constexpr int kMaxRenderMarks = 2;
+
+    // A held pull's notes (the first mark is set).
+    void noteHeldRender(std::uint64_t end) noexcept {
+        *heldRenderMarks_[0] = end;
+        if (heldRenderMarks_[1] != nullptr) *heldRenderMarks_[1] = end;
+    }
 
     // What a pull reads first, together after the environment pointer.
     std::uint32_t lastComputed_ = 0;
     int heldFor_ = -1;
     const BasicBlock<float>* current_;
     Producer* forward_ = nullptr;
-    std::uint64_t* heldRenderMark_ = nullptr;
+    // Where a held pull notes the render (the first null: nowhere).
+    std::uint64_t* heldRenderMarks_[kMaxRenderMarks] = {};
     std::unique_ptr<BasicBlock<float>> own_;
     std::uint32_t order_ = 0;
     bool active_ = true;

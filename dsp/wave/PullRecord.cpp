@@ -12,7 +12,7 @@ void PullRecord::reserve() {
     const std::size_t producers = environment_->getProducerList().size();
     for (auto* list : {&listed_, &held_, &forwarded_})
         list->reserve(producers);
-    marks_.reserve(producers);
+    marks_.reserve(producers * Producer::kMaxRenderMarks);
 }
 
 bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed,
@@ -40,7 +40,9 @@ bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer*
             added = add(listed_, p);
         } else if (p->heldFor_ >= 0) {
             held = std::min(held, p->heldFor_);
-            added = add(held_, p) && (p->heldRenderMark_ == nullptr || add(marks_, p->heldRenderMark_));
+            added = add(held_, p);
+            for (std::uint64_t* mark : p->heldRenderMarks_)
+                added = added && (mark == nullptr || add(marks_, mark));
         } else if (p->forward_ != nullptr) {
             added = add(forwarded_, p);
         } else {

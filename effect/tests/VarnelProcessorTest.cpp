@@ -1221,6 +1221,48 @@ TEST(VarnelProcessor, AStreamOfChangesLeavesTheSamplesAndTheSettledPathComesBack
     EXPECT_TRUE(out[0] == out[2] && out[1] == out[3]);
 }
 
+// A modulation source at rest does not keep the settled delay path off: a
+// mod wheel that raises both feedbacks through two slots, untouched, lets it
+// stand; a move of the wheel after a second of settled blocks glides the
+// feedbacks exactly as with every shortcut off, and once the glide ends the
+// path stands again.
+TEST(VarnelProcessor, AModulationSourceAtRestLeavesTheSettledPathToAMoveOfIt) {
+    const Settings wheel = {
+        {"Receive Midi", "Enabled"}, {"Num Active MIDI Sources", "1"}, {"MIDI Source 1 Input", "Mod Wheel"},
+        {"Num Active Slots", "2"},   {"Slot 1 Source", "MIDI 1"},      {"Slot 1 Target", "Delay 1 Feedback"},
+        {"Slot 1 Level", "0.6"},     {"Slot 2 Source", "MIDI 1"},      {"Slot 2 Target", "Delay 2 Feedback"},
+        {"Slot 2 Level", "0.6"}};
+    Varnel settled(48000.0f), direct(48000.0f);
+    direct.p->getEnvironment().setShortcutsAllowed(false);
+    apply(settled, wheel);
+    apply(direct, wheel);
+    const std::vector<float> a = noise(96000, 71, 0.5f), b = noise(96000, 72, 0.5f);
+    std::vector<float> out[4];
+    for (auto& o : out)
+        o.assign(96000, 0.0f);
+    for (std::size_t at = 0; at < 96000; at += 32) {
+        if (at == 48000) {
+            ASSERT_TRUE(settled.p->isSettledPathArmed());
+            for (Varnel* v : {&settled, &direct})
+                v->p->getMidiQueue().push(MidiEvent::make(0xB0, 1, 100, 5));
+        }
+        processTwins(settled, direct, a, b, out, at);
+    }
+    EXPECT_TRUE(settled.p->isSettledPathArmed());
+    EXPECT_TRUE(out[0] == out[2] && out[1] == out[3]);
+    // The wheel reached the sound: the tail after the move differs from the
+    // same input without it.
+    Varnel still(48000.0f);
+    apply(still, wheel);
+    std::vector<float> left(96000), right(96000);
+    for (std::size_t at = 0; at < 96000; at += 32) {
+        const float* in[2] = {a.data() + at, b.data() + at};
+        float* to[2] = {left.data() + at, right.data() + at};
+        still.p->process(in, 2, to, 2, 32, nullptr);
+    }
+    EXPECT_FALSE(std::equal(left.begin() + 60000, left.end(), out[0].begin() + 60000));
+}
+
 // A control that glides keeps the settled delay path off while it moves and
 // lets it compute again once it rests: each change, after a second of
 // settled blocks, computes the next block through the graph, and the path
