@@ -134,14 +134,13 @@ public:
         heldRenderMarks_[0] = renderMark;
         heldRenderMarks_[1] = nullptr;
     }
-    // Holds the current block, for pulls of up to samples samples (no more
-    // than any input holds), on
-    // inputs (null ones aside): only for a block that follows from their
-    // blocks alone (and from the value whose render ownMark notes, if any).
-    // Its pulls note what the inputs' pulls would have noted, as they are
-    // not pulled instead. False, holding nothing, when an input is not held,
-    // has no room for another dependant, or the marks to note are more than
-    // two.
+    // Holds the current block on inputs (null ones aside), for pulls of up
+    // to samples samples and no more than any input holds: only for a block
+    // that follows from their blocks alone (and from the value whose render
+    // ownMark notes, if any). Its pulls note what the inputs' pulls would
+    // have noted, as they are not pulled instead. False, holding nothing,
+    // when an input is not held, has no room for another dependant, or the
+    // marks to note are more than two.
     bool holdOn(int samples, Producer* const* inputs, int count, std::uint64_t* ownMark = nullptr) noexcept;
     // Ends the hold; producers held on this one are released with it.
     void release() noexcept {
