@@ -1,6 +1,7 @@
 #include "effect/SettledDelayPath.h"
 
 #include "dsp/DelayLine.h"
+#include "dsp/MidSideConverter.h"
 #include "dsp/VolumeFilter.h"
 #include "effect/DelayTimeController.h"
 #include "effect/FeedbackLimiter.h"
@@ -48,6 +49,9 @@ SettledDelayPath::SettledDelayPath(wave::Environment& environment, const std::ar
                  ch.delayTime})
             computed_[k++] = p;
     }
+    for (MidSideConverter* coder : {channels[0].inputCoder, channels[0].outputCoder})
+        for (int c = 0; c < 2 && coder != nullptr; ++c)
+            computed_[k++] = &coder->getOutput(c);
 }
 
 void SettledDelayPath::disarm() noexcept {
@@ -78,8 +82,11 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
             ch.input->produce(ch.input->getOwnBlock(), count, kPulled);
             ch.finite->process(ch.input->getCurrentBlock(), ch.finite->getOwnBlock(), count, kPulled);
         }
-        ch.line->readSettled(ch.delay, count);
     }
+    // Both mid and side at once (their pulls of the inputs find them computed).
+    if (codedInputsRun_) channels_[0].inputCoder->getOutput(0).produce(nullptr, count, kPulled);
+    for (Channel& ch : channels_)
+        ch.line->readSettled(ch.delay, count);
     // The feedback gain and the dry gate write their own blocks where their
     // gains scale; at 1 or 0 they hand on the line's block, the input's or
     // the zero block, as in the recorded block (their gains are held).
@@ -94,10 +101,12 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
         Channel& ch = channels_[c];
         if (ch.panRuns) ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
         if (ch.dryScales)
-            ch.dry->process(ch.finite->getCurrentBlock(), ch.dry->getOwnBlock(), count, kPulled);
+            ch.dry->process(ch.source->getCurrentBlock(), ch.dry->getOwnBlock(), count, kPulled);
         ch.output->produceSettled(ch.outputTerms.data(), ch.outputTermCount, count);
-        pointers[c] = ch.output->getCurrentBlock().data();
     }
+    if (coded_) channels_[0].outputCoder->getOutput(0).produce(nullptr, count, kPulled);
+    for (std::size_t c = 0; c < channels_.size(); ++c)
+        pointers[c] = channels_[c].result->getCurrentBlock().data();
     // A display samples the graph's marks right after this block.
     if (environment_.isDisplayActive())
         record_.replay(count);
@@ -113,7 +122,7 @@ bool SettledDelayPath::arm() noexcept {
     const std::uint32_t serial = environment_.getGraphSerial();
     // The wiring first (a look at a few producers), then the record (a walk
     // over all of them).
-    if (!checkWiring(0) || !checkWiring(1) || !checkNeeds() ||
+    if (!checkCoding() || !checkWiring(0) || !checkWiring(1) || !checkNeeds() ||
         !record_.take(graphBlock_, serial, computed_.data(), static_cast<int>(computed_.size())) ||
         !checkRecord()) {
         record_.clear();
@@ -169,18 +178,48 @@ bool uses(const std::array<Mixer::SettledTerm, N>& terms, int used, const wave::
 }
 } // namespace
 
+namespace {
+// Whether coder converts a's and b's blocks the way asked.
+bool converts(const MidSideConverter* coder, int conversion, const wave::Producer* a,
+              const wave::Producer* b) {
+    return coder != nullptr && coder->conversion.getValue() == conversion && coder->getInput(0) == a &&
+           coder->getInput(1) == b;
+}
+} // namespace
+
+bool SettledDelayPath::checkCoding() noexcept {
+    // The channels' outputs settled on the output mixes (left/right) or on
+    // the converter back from mid and side; the mixes read the inputs or
+    // their mid and side accordingly.
+    Channel& left = channels_[0];
+    Channel& right = channels_[1];
+    coded_ = left.outputCoder != nullptr && resolve(left.channelOutput) == &left.outputCoder->getOutput(0);
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        Channel& ch = channels_[c];
+        ch.source = ch.finite;
+        ch.result = ch.output;
+        if (coded_) {
+            ch.source = &ch.inputCoder->getOutput(int(c));
+            ch.result = &ch.outputCoder->getOutput(int(c));
+        }
+    }
+    return !coded_ ||
+           (converts(left.outputCoder, MidSideConverter::kToLeftRight, left.output, right.output) &&
+            converts(left.inputCoder, MidSideConverter::kToMidSide, left.finite, right.finite));
+}
+
 bool SettledDelayPath::checkWiring(int c) noexcept {
     Channel& ch = channels_[static_cast<std::size_t>(c)];
     const Channel& other = channels_[static_cast<std::size_t>(1 - c)];
-    // Left/right coding, no freeze, no audition.
+    // The coding's converters in place, no freeze, no audition.
     if (ch.line->getInput() != ch.freezeSwitch || resolve(ch.freezeSwitch) != ch.lineInput ||
-        resolve(ch.channelOutput) != ch.output || ch.finite->getInput() != ch.input)
+        resolve(ch.channelOutput) != ch.result || ch.finite->getInput() != ch.input)
         return false;
     const wave::BasicBlock<float>* time = settledTime(ch.line->timeInput.getSource());
     ch.delay = time != nullptr ? ch.line->settledDelay(*time) : -1;
     if (ch.delay < 0) return false;
     // The output filters off: the output mix's second signal is the pan mix.
-    const std::array<const wave::Producer*, 3> lineSignals = {ch.finite, ch.feedback, other.feedback};
+    const std::array<const wave::Producer*, 3> lineSignals = {ch.source, ch.feedback, other.feedback};
     const std::array<const wave::Producer*, 2> panSignals = {ch.line, other.line};
     const std::array<const wave::Producer*, 2> outputSignals = {ch.dry, ch.pan};
     if (!settleTerms(*ch.lineInput, lineSignals, ch.lineTerms, ch.lineTermCount) ||
@@ -197,10 +236,10 @@ bool SettledDelayPath::checkNeeds() noexcept {
         ch.feedbackRuns = uses(channels_[0].lineTerms, channels_[0].lineTermCount, ch.feedback) ||
                           uses(channels_[1].lineTerms, channels_[1].lineTermCount, ch.feedback);
         ch.dryRuns = uses(ch.outputTerms, ch.outputTermCount, ch.dry);
-        ch.inputRuns = ch.dryRuns || uses(ch.lineTerms, ch.lineTermCount, ch.finite);
+        ch.inputRuns = ch.dryRuns || uses(ch.lineTerms, ch.lineTermCount, ch.source);
         // The feedback filters off: the feedback gain reads the line.
         if (ch.feedbackRuns && resolve(ch.feedback->getInput()) != ch.line) return false;
-        if (ch.dryRuns && (resolve(ch.dry->getInput()) != ch.finite ||
+        if (ch.dryRuns && (resolve(ch.dry->getInput()) != ch.source ||
                            ch.dry->getMuteController() != nullptr || ch.dry->getSecondGain() != nullptr))
             return false;
         // Gains of 1 hand their input's block on (the feedback gain always
@@ -216,10 +255,16 @@ bool SettledDelayPath::checkNeeds() noexcept {
         if (ch.dryRuns && dryUnity) {
             for (int k = 0; k < ch.outputTermCount; ++k) {
                 Mixer::SettledTerm& term = ch.outputTerms[static_cast<std::size_t>(k)];
-                if (term.signal == ch.dry) term.signal = ch.finite;
+                if (term.signal == ch.dry) term.signal = ch.source;
             }
         }
     }
+    // Mid and side each follow from both inputs: a pull of either computes
+    // both converters' outputs and pulls both inputs.
+    codedInputsRun_ = coded_ && (channels_[0].inputRuns || channels_[1].inputRuns);
+    if (codedInputsRun_)
+        for (Channel& ch : channels_)
+            ch.inputRuns = true;
     return true;
 }
 
@@ -231,7 +276,9 @@ bool SettledDelayPath::checkRecord() const noexcept {
             !record_.contains(*ch.output) || record_.contains(*ch.input) != ch.inputRuns ||
             record_.contains(*ch.finite) != ch.inputRuns ||
             record_.contains(*ch.feedback) != ch.feedbackRuns || record_.contains(*ch.pan) != ch.panRuns ||
-            record_.contains(*ch.dry) != ch.dryRuns)
+            record_.contains(*ch.dry) != ch.dryRuns ||
+            (ch.source != ch.finite && record_.contains(*ch.source) != codedInputsRun_) ||
+            (ch.result != ch.output && !record_.contains(*ch.result)))
             return false;
     }
     return true;

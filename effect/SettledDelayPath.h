@@ -5,12 +5,14 @@
 //
 // Most of the time nothing in the effect moves: no control glides, no
 // modulation reaches the signal path, both filter pairs are off, the
-// switches rest (left/right coding, no freeze, no audition) and the delay
+// switches rest (left/right or mid/side coding, no freeze, no audition) and the delay
 // times are settled (free, or synced to a steady tempo). Pulled, such a graph still visits some fifty
 // producers a block, most of them only to hand on a held block or forward
 // a pull, for the work of a few: per channel the host input and its finite
 // check, the line's whole-block read, the feedback sign, the line's input
-// mix and its write, the pan mix, the dry gate and the output mix. This path
+// mix and its write, the pan mix, the dry gate and the output mix (in
+// mid/side coding the two converters besides, after the inputs and after
+// the output mixes). This path
 // runs those producers' own kernels in a fixed order and leaves every other
 // producer as its pulls would (wave::PullRecord): the same samples, the same
 // marks, whichever way a block was computed.
@@ -44,6 +46,7 @@ class DelayLine;
 class DelayTimeController;
 class FeedbackLimiter;
 class FiniteInput;
+class MidSideConverter;
 class VolumeFilter;
 
 namespace wave {
@@ -69,6 +72,10 @@ public:
         // The freeze switch (the line's input) and the channel's output.
         const wave::Producer* freezeSwitch = nullptr;
         const wave::Producer* channelOutput = nullptr;
+        // The converters of mid/side coding (both channels', the same two):
+        // the inputs to mid and side, the output mixes back to left and right.
+        MidSideConverter* inputCoder = nullptr;
+        MidSideConverter* outputCoder = nullptr;
     };
 
     SettledDelayPath(wave::Environment& environment, const std::array<Parts, 2>& channels);
@@ -103,6 +110,11 @@ private:
     struct Channel : Parts {
         // The line's whole-block delay (its time held, no fade running).
         int delay = -1;
+        // What the line's input mix and the dry gate read (the finite input,
+        // or its mid or side) and what the channel gives (the output mix, or
+        // its left or right).
+        const wave::Producer* source = nullptr;
+        const wave::Producer* result = nullptr;
         // Which of them the pulls compute (a gain of 0 spares its signal,
         // and the record must agree).
         bool inputRuns = false;
@@ -137,6 +149,8 @@ private:
     // Channel c's switches, gains and line as this path needs them (without
     // the record): the terms of its mixes and its line's delay.
     bool checkWiring(int c) noexcept;
+    // The coding both channels' switches settled on (coded_).
+    bool checkCoding() noexcept;
     // Which optional producers the terms pull, and their wiring.
     bool checkNeeds() noexcept;
     // The record computed what this path computes, and nothing else.
@@ -155,8 +169,11 @@ private:
     wave::Environment& environment_;
     wave::PullRecord record_;
     std::array<Channel, 2> channels_;
+    // Mid/side coding; and whether the inputs are pulled (then both).
+    bool coded_ = false;
+    bool codedInputsRun_ = false;
     // The producers this path computes (the record's list).
-    std::array<const wave::Producer*, 18> computed_{};
+    std::array<const wave::Producer*, 22> computed_{};
     // The block whose outputs the graph pulled last, and the serial then.
     std::uint32_t graphBlock_ = 0;
     std::uint32_t graphSerial_ = 0;

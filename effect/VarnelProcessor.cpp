@@ -275,6 +275,8 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
         part.delayTime = channel.delayTime_.get();
         part.freezeSwitch = channel.freezeSwitch_.get();
         part.channelOutput = channel.getOutput();
+        part.inputCoder = inputConverter_.get();
+        part.outputCoder = outputConverter_.get();
     }
     settledPath_ = std::make_unique<SettledDelayPath>(e, parts);
 }

@@ -1150,12 +1150,14 @@ void processTwins(Varnel& settled, Varnel& direct, const std::vector<float>& a, 
 // dry signal off, one syncs both lines to the tempo), and the processor that
 // computed them on its settled path and one with every shortcut off give the
 // same samples. With the dry and wet pans off centre the pan gains are held
-// too, and a change of a level or a pan releases them.
+// too, and a change of a level or a pan releases them; in mid/side coding the
+// path converts as the graph does.
 TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
     const Settings starts[] = {{},
                                {{"Delay 1 Feedback Invert", "Inverted"}, {"Dry Enabled", "Disabled"}},
                                {{"Delay 1 Sync", "Quarter Note"}, {"Delay 2 Sync", "Half Note"}},
-                               {{"Dry Pan", "-0.3"}, {"Wet Pan", "0.4"}}};
+                               {{"Dry Pan", "-0.3"}, {"Wet Pan", "0.4"}},
+                               {{"Channel Mode", "Mid/Side"}, {"Delay 1 Pan", "-0.5"}}};
     const Settings changes[] = {{{"Filter 1 Enabled", "Enabled"}},
                                 {{"Dry Enabled", "Disabled"}},
                                 {{"Delay 1 Feedback Invert", "Inverted"}},
@@ -1164,7 +1166,8 @@ TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
                                 {{"Delay Freeze", "On"}},
                                 {{"Wet Pan", "-0.2"}},
                                 {{"Dry Pan", "0"}},
-                                {{"Dry Level", "-12 dB"}}};
+                                {{"Dry Level", "-12 dB"}},
+                                {{"Channel Mode", "Left/Right"}}};
     for (std::size_t k = 0; k < std::size(starts) * std::size(changes); ++k) {
         const Settings& change = changes[k % std::size(changes)];
         SCOPED_TRACE(change.front().first);
