@@ -176,9 +176,7 @@ bool uses(const std::array<Mixer::SettledTerm, N>& terms, int used, const wave::
         if (terms[static_cast<std::size_t>(k)].signal == signal) return true;
     return false;
 }
-} // namespace
 
-namespace {
 // Whether coder converts a's and b's blocks the way asked.
 bool converts(const MidSideConverter* coder, int conversion, const wave::Producer* a,
               const wave::Producer* b) {
