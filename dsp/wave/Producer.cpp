@@ -121,6 +121,11 @@ void Producer::detachFromInputs() noexcept {
 }
 
 const BasicBlock<float>& Producer::computeForPull(int count) noexcept {
+    if (forward_ != nullptr) {
+        lastComputed_ = getEnvironment().getBlockCounter();
+        current_ = &forward_->pull(count);
+        return *current_;
+    }
     if (computing_) {
         // A cycle without a delay in it.
         assert(!"signal graph cycle: a producer was pulled while computing");
