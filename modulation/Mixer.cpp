@@ -149,37 +149,18 @@ void Mixer::produceGeneral(wave::BasicBlock<float>* block, int count) noexcept {
     block->setConstant(false);
 }
 
-void Mixer::produceFastSum(wave::BasicBlock<float>* block, int count) noexcept {
-    // Every block is pulled first (in input order), then the sum is taken
-    // term by term: y = t0, then y = y + tk, which is the order of the
-    // written-out sum t0 + t1 + t2 + ...
-    Term terms[kFastSumInputs];
-    int used = 0;
-    for (const Link& link : links_) {
-        const wave::BasicBlock<float>& g = link.gain->pull(count);
-        if (sparesSignal(g)) continue;
-        terms[used++] = {&link.signal->pull(count), &g};
-    }
-    finishSum(terms, used, block, count);
-}
-
-void Mixer::produceSettled(const SettledTerm* settled, int used, int count) noexcept {
-    Term terms[kFastSumInputs];
-    used = std::min(used, kFastSumInputs);
-    for (int k = 0; k < used; ++k)
-        terms[k] = {&settled[k].signal->getCurrentBlock(), settled[k].gain};
-    finishSum(terms, used, getOwnBlock(), count);
-}
-
-void Mixer::finishSum(const Term* terms, int used, wave::BasicBlock<float>* block, int count) noexcept {
+inline void Mixer::finishSum(const Term* terms, int used, wave::BasicBlock<float>* block,
+                             int count) noexcept {
     if (used == 0) {
         setCurrentBlock(getEnvironment().getZeroBlock());
         return;
     }
-    const wave::BasicBlock<float>& firstGain = *terms[0].gain;
-    if (used == 1 && firstGain.isConstant() && std::fabs(firstGain.data()[0] - 1.0f) <= kEpsilon) {
-        setCurrentBlock(*terms[0].signal);
-        return;
+    if (used == 1) {
+        const wave::BasicBlock<float>& gain = *terms[0].gain;
+        if (gain.isConstant() && std::fabs(gain.data()[0] - 1.0f) <= kEpsilon) {
+            setCurrentBlock(*terms[0].signal);
+            return;
+        }
     }
     using V = simd::Native;
     const int n = roundUp4(count);
@@ -239,4 +220,26 @@ void Mixer::finishSum(const Term* terms, int used, wave::BasicBlock<float>* bloc
     }
     setCurrentBlock(*block);
     block->setConstant(constant);
+}
+
+void Mixer::produceFastSum(wave::BasicBlock<float>* block, int count) noexcept {
+    // Every block is pulled first (in input order), then the sum is taken
+    // term by term: y = t0, then y = y + tk, which is the order of the
+    // written-out sum t0 + t1 + t2 + ...
+    Term terms[kFastSumInputs];
+    int used = 0;
+    for (const Link& link : links_) {
+        const wave::BasicBlock<float>& g = link.gain->pull(count);
+        if (sparesSignal(g)) continue;
+        terms[used++] = {&link.signal->pull(count), &g};
+    }
+    finishSum(terms, used, block, count);
+}
+
+void Mixer::produceSettled(const SettledTerm* settled, int used, int count) noexcept {
+    Term terms[kFastSumInputs];
+    used = std::clamp(used, 0, kFastSumInputs);
+    for (int k = 0; k < used; ++k)
+        terms[k] = {&settled[k].signal->getCurrentBlock(), settled[k].gain};
+    finishSum(terms, used, getOwnBlock(), count);
 }

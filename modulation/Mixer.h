@@ -95,8 +95,10 @@ private:
     void produceGeneral(wave::BasicBlock<float>* block, int count) noexcept;
     void produceFastSum(wave::BasicBlock<float>* block, int count) noexcept;
     // The sum of the gathered terms into block (or the zero block, or a
-    // lone unity term's signal) as the current block.
-    void finishSum(const Term* terms, int used, wave::BasicBlock<float>* block, int count) noexcept;
+    // lone unity term's signal) as the current block. Inlined into both
+    // callers: a mix of the graph is one call.
+    [[gnu::always_inline]] void finishSum(const Term* terms, int used, wave::BasicBlock<float>* block,
+                                          int count) noexcept;
     void updateFastSum();
     void sourceChanged(FloatParameterBus& bus) override;
 

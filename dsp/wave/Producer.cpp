@@ -133,6 +133,11 @@ void Producer::detachFromInputs() noexcept {
 }
 
 const BasicBlock<float>& Producer::computeForPull(int count) noexcept {
+    if (forward_ != nullptr) {
+        lastComputed_ = getEnvironment().getBlockCounter();
+        current_ = &forward_->pull(count);
+        return *current_;
+    }
     if (computing_) {
         // A cycle without a delay in it.
         assert(!"signal graph cycle: a producer was pulled while computing");
@@ -210,16 +215,21 @@ float MultiProducer::currentValue(int index) const {
 
 void MultiProducer::produceAll(int count, ProduceMode mode) noexcept {
     const std::uint32_t block = getEnvironment().getBlockCounter();
-    for (int i = 0; i < outputCount_; ++i) {
+    // Read once: for all the compiler knows, the stores below could change
+    // the members.
+    const int outputs = outputCount_;
+    const Slot* const slots = slots_.data();
+    const BasicBlock<float>** const scratch = scratch_.data();
+    for (int i = 0; i < outputs; ++i) {
         // Computed again: whatever an output held is replaced.
-        slots_[i].output->release();
-        scratch_[i] = slots_[i].block;
+        slots[i].output->release();
+        scratch[i] = slots[i].block;
     }
     holdSamples_ = -1;
-    processAll(scratch_.data(), count, mode);
-    for (int i = 0; i < outputCount_; ++i) {
-        Output& output = *slots_[i].output;
-        output.current_ = scratch_[i];
+    processAll(scratch, count, mode);
+    for (int i = 0; i < outputs; ++i) {
+        Output& output = *slots[i].output;
+        output.current_ = scratch[i];
         output.lastComputed_ = block;
         if (holdSamples_ >= 0) output.holdOn(holdSamples_, holdInputs_, 2);
     }
@@ -230,9 +240,14 @@ MultiFilter::MultiFilter(Environment& environment, int count)
       inputBlocks_(static_cast<std::size_t>(std::max(count, 0)), nullptr) {}
 
 void MultiFilter::processAll(const BasicBlock<float>** outputs, int count, ProduceMode mode) noexcept {
-    for (std::size_t i = 0; i < inputs_.size(); ++i)
-        inputBlocks_[i] = &Producer::pull(inputs_[i], getEnvironment(), count);
-    process(inputBlocks_.data(), outputs, count, mode);
+    // Read once, as in produceAll.
+    Producer* const* const inputs = inputs_.data();
+    const BasicBlock<float>** const blocks = inputBlocks_.data();
+    const std::size_t inputCount = inputs_.size();
+    Environment& environment = getEnvironment();
+    for (std::size_t i = 0; i < inputCount; ++i)
+        blocks[i] = &Producer::pull(inputs[i], environment, count);
+    process(blocks, outputs, count, mode);
 }
 
 } // namespace wave

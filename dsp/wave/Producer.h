@@ -110,11 +110,6 @@ public:
             if (heldRenderMarks_[0] != nullptr) noteHeldRender(e.getSamplePosition() + std::uint64_t(count));
             return *current_;
         }
-        if (forward_ != nullptr) {
-            lastComputed_ = block;
-            current_ = &forward_->pull(count);
-            return *current_;
-        }
         return computeForPull(count);
     }
     // Pulls input, or gives the zero block when there is none.
@@ -185,8 +180,9 @@ private:
         computing_ = false;
         lastComputed_ = getEnvironment().getBlockCounter();
     }
-    // The pull rule's computing half (kept out of line, so a pull of a block
-    // already computed stays a compare).
+    // The pull rule's other half, a forward or a compute (kept out of line,
+    // so that a pull of a block already computed or held stays a few
+    // compares where it is inlined).
     const BasicBlock<float>& computeForPull(int count) noexcept;
     void releaseLinks() noexcept;
     void detachFromInputs() noexcept;
