@@ -64,6 +64,7 @@ void GenericFilter::ParallelFilterUnit::coefficientsFor(int lane, int segment, f
 }
 
 void GenericFilter::ParallelFilterUnit::pairWith(ParallelFilterUnit* second) noexcept {
+    getEnvironment().noteWiringChange();
     if (second_ != nullptr) second_->first_ = nullptr;
     second_ = second;
     if (second_ != nullptr) second_->first_ = this;
@@ -103,6 +104,7 @@ void GenericFilter::leaveSharedUnit() {
         list.erase(it);
     }
     shared_ = nullptr;
+    getEnvironment().noteWiringChange();
 }
 
 void GenericFilter::setUnit(FilterUnit* unit) {
@@ -118,6 +120,7 @@ void GenericFilter::setParallelUnit(ParallelFilterUnit* shared) {
         if (shared_->filters_.size() < ParallelFilterUnit::kLanes)
             shared_->laneWasActive_[shared_->filters_.size()] = false;
         shared_->filters_.push_back(this);
+        getEnvironment().noteWiringChange();
     }
 }
 
@@ -395,24 +398,38 @@ void GenericFilter::computeTogether(GenericFilter& next, int count) noexcept {
     if (a == nullptr || b == nullptr || a->second_ != b) return;
     const std::uint32_t now = getEnvironment().getBlockCounter();
     if (a->ranIn(now) || b->ranIn(now) || !a->canRunWith(*b)) return;
-    // Which lanes of b read a filter of a; a's lanes must not read b.
-    int feeders[ParallelFilterUnit::kLanes] = {-1, -1, -1, -1};
-    for (std::size_t i = 0; i < b->filters_.size(); ++i) {
-        const wave::Producer* input = b->filters_[i]->getInput();
-        for (std::size_t j = 0; j < a->filters_.size(); ++j) {
-            if (input != a->filters_[j]) continue;
-            if (i >= ParallelFilterUnit::kLanes || j >= ParallelFilterUnit::kLanes) return;
-            feeders[i] = int(j);
-        }
+    ParallelFilterUnit::PairWiring& wiring = a->pairWiring_;
+    const wave::Environment& e = getEnvironment();
+    if (!wiring.valid || wiring.serial != e.getWiringSerial() || !e.areShortcutsAllowed()) {
+        scanPair(*a, *b, wiring);
+        wiring.serial = e.getWiringSerial();
+        wiring.valid = true;
     }
-    for (const GenericFilter* f : a->filters_)
-        for (const GenericFilter* g : b->filters_)
-            if (f->getInput() == g) return;
+    if (!wiring.together) return;
     a->slope.setValue(slope.getValue());
     a->response.setValue(response.getValue());
     b->slope.setValue(next.slope.getValue());
     b->response.setValue(next.response.getValue());
-    processPair(*a, *b, feeders, count);
+    processPair(*a, *b, wiring.feeders, count);
+}
+
+void GenericFilter::scanPair(const ParallelFilterUnit& a, const ParallelFilterUnit& b,
+                             ParallelFilterUnit::PairWiring& wiring) noexcept {
+    // Which lanes of b read a filter of a; a's lanes must not read b.
+    wiring.together = false;
+    std::fill(std::begin(wiring.feeders), std::end(wiring.feeders), -1);
+    for (std::size_t i = 0; i < b.filters_.size(); ++i) {
+        const wave::Producer* input = b.filters_[i]->getInput();
+        for (std::size_t j = 0; j < a.filters_.size(); ++j) {
+            if (input != a.filters_[j]) continue;
+            if (i >= ParallelFilterUnit::kLanes || j >= ParallelFilterUnit::kLanes) return;
+            wiring.feeders[i] = int(j);
+        }
+    }
+    for (const GenericFilter* f : a.filters_)
+        for (const GenericFilter* g : b.filters_)
+            if (f->getInput() == g) return;
+    wiring.together = true;
 }
 
 void GenericFilter::processPair(ParallelFilterUnit& a, ParallelFilterUnit& b, const int* feeders, int count) {

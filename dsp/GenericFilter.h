@@ -199,6 +199,15 @@ public:
         ParallelFilterUnit* first_ = nullptr;
 
         bool ranIn(std::uint32_t block) const noexcept { return ran_ && ranBlock_ == block; }
+        // As first unit of a pair: what computeTogether found in the wiring
+        // of both units' filters, kept for one wiring serial.
+        struct PairWiring {
+            std::uint32_t serial = 0;
+            bool valid = false;
+            bool together = false; // no filter of the second is read by the first
+            int feeders[kLanes] = {-1, -1, -1, -1};
+        };
+        PairWiring pairWiring_{};
         Family family_ = Family::kOther;
         bool keepsCoefficients_ = false;
         int keptLaneCount_ = 0; // the lane layout kept_ was recorded in
@@ -296,6 +305,10 @@ private:
     static void finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs, int count);
     // Both units of a pair for one block; feeders as for gatherLanes.
     static void processPair(ParallelFilterUnit& a, ParallelFilterUnit& b, const int* feeders, int count);
+    // Which lanes of b read a filter of a (feeders) and whether the two may
+    // run in one pass at all, from the filters' inputs.
+    static void scanPair(const ParallelFilterUnit& a, const ParallelFilterUnit& b,
+                         ParallelFilterUnit::PairWiring& wiring) noexcept;
     // The mix step: sets the current block from in and the unit's output.
     void applyMix(const wave::BasicBlock<float>& in, const wave::BasicBlock<float>& filtered,
                   wave::BasicBlock<float>* out, int count);
