@@ -46,16 +46,15 @@ void GenericFilter::ParallelFilterUnit::setCoefficients(int segment, float frequ
     coefficientsFor(0, segment, frequency, peak, gain);
 }
 
-void GenericFilter::ParallelFilterUnit::coefficientsFor(int lane, int segment, float frequency, float peak,
-                                                        float gain) noexcept {
+void GenericFilter::ParallelFilterUnit::computeOrKeep(int lane, int segment, float frequency, float peak,
+                                                      float gain) noexcept {
     if (segment == 0 && keepsCoefficients_) {
         // The other lane layout puts other segments where segment 0 was.
         if (keptLaneCount_ != laneCount_) {
             forgetCoefficients();
             keptLaneCount_ = laneCount_;
         }
-        const KeptControls now{std::bit_cast<std::uint32_t>(frequency), std::bit_cast<std::uint32_t>(peak),
-                               std::bit_cast<std::uint32_t>(gain), true};
+        const KeptControls now = KeptControls::of(frequency, peak, gain);
         KeptControls& kept = kept_[std::size_t(lane)];
         if (kept == now && getEnvironment().areShortcutsAllowed()) return;
         kept = now;
@@ -392,12 +391,10 @@ void GenericFilter::finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs,
     }
 }
 
-void GenericFilter::computeTogether(GenericFilter& next, int count) noexcept {
+void GenericFilter::runTogether(GenericFilter& next, int count) noexcept {
     ParallelFilterUnit* a = shared_;
     ParallelFilterUnit* b = next.shared_;
-    if (a == nullptr || b == nullptr || a->second_ != b) return;
-    const std::uint32_t now = getEnvironment().getBlockCounter();
-    if (a->ranIn(now) || b->ranIn(now) || !a->canRunWith(*b)) return;
+    if (!a->canRunWith(*b)) return;
     ParallelFilterUnit::PairWiring& wiring = a->pairWiring_;
     const wave::Environment& e = getEnvironment();
     if (!wiring.valid || wiring.serial != e.getWiringSerial() || !e.areShortcutsAllowed()) {

@@ -34,6 +34,7 @@
 #include "foundation/Property.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -151,7 +152,13 @@ public:
         // then the very ones it would compute again. (A direct
         // computeCoefficients call for segment 0 goes around the record:
         // forgetCoefficients after it.)
-        void coefficientsFor(int lane, int segment, float frequency, float peak, float gain) noexcept;
+        void coefficientsFor(int lane, int segment, float frequency, float peak, float gain) noexcept {
+            if (segment == 0 && keepsCoefficients_ && keptLaneCount_ == laneCount_ &&
+                kept_[std::size_t(lane)] == KeptControls::of(frequency, peak, gain) &&
+                getEnvironment().areShortcutsAllowed())
+                return;
+            computeOrKeep(lane, segment, frequency, peak, gain);
+        }
         // Marks every lane's kept coefficients (or one lane's) as stale:
         // whatever else they follow from may have changed, or the lane's
         // were overwritten.
@@ -188,7 +195,13 @@ public:
             std::uint32_t frequency = 0, peak = 0, gain = 0;
             bool valid = false;
             bool operator==(const KeptControls&) const = default;
+            static KeptControls of(float frequency, float peak, float gain) noexcept {
+                return {std::bit_cast<std::uint32_t>(frequency), std::bit_cast<std::uint32_t>(peak),
+                        std::bit_cast<std::uint32_t>(gain), true};
+            }
         };
+        // coefficientsFor past the check of a lane's kept segment 0.
+        void computeOrKeep(int lane, int segment, float frequency, float peak, float gain) noexcept;
 
         std::vector<GenericFilter*> filters_;
         int laneCount_ = 1;
@@ -257,7 +270,14 @@ public:
     // from the pass, a few samples behind it. Otherwise nothing happens
     // (each unit runs when its filter is pulled). The filters' controls must
     // not read either unit's filters.
-    void computeTogether(GenericFilter& next, int count) noexcept;
+    void computeTogether(GenericFilter& next, int count) noexcept {
+        ParallelFilterUnit* a = shared_;
+        ParallelFilterUnit* b = next.shared_;
+        if (a == nullptr || b == nullptr || a->second_ != b) return;
+        const std::uint32_t now = getEnvironment().getBlockCounter();
+        if (a->ranIn(now) || b->ranIn(now)) return;
+        runTogether(next, count);
+    }
 
     void reset() override;
     void produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept override;
@@ -288,6 +308,8 @@ private:
     // The inputs of a shared unit's lanes for one block.
     using LaneInputs = std::array<const wave::BasicBlock<float>*, ParallelFilterUnit::kLanes>;
 
+    // computeTogether for two units that have not run in this block.
+    void runTogether(GenericFilter& next, int count) noexcept;
     void gatherControls(int count);
     void leaveSharedUnit();
     void processOwn(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count);
