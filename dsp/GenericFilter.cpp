@@ -154,7 +154,8 @@ int GenericFilter::Controls::segmentEnd(int start, int limit) const {
     return limit;
 }
 
-void GenericFilter::gatherControls(int count) {
+// Inline: each lane of a shared unit gathers its filter's controls every block.
+inline void GenericFilter::gatherControls(int count) {
     Controls& c = controls_;
     const wave::BasicBlock<float>& f = frequency.pull(count);
     const wave::BasicBlock<float>& p = peak.pull(count);
@@ -314,17 +315,27 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
     }
     int* segments = u.segments();
     int n = 0;
-    if (allConstant || u.laneSegments_ == ParallelFilterUnit::LaneSegments::kCommon) {
-        if (allConstant) {
-            segments[n++] = count;
-        } else {
-            for (int start = 0; start < count; ++n) {
-                int end = std::min(start + kMaxSegmentLength, count);
-                for (const Controls* c : controls)
-                    if (c != nullptr) end = c->segmentEnd(start, end);
-                segments[n] = end - start;
-                start = end;
+    if (allConstant) {
+        // One segment; each lane's controls are their first samples.
+        segments[0] = count;
+        u.setSegmentCount(1);
+        u.checkContinuity(count);
+        u.prepareBlock();
+        for (int lane = 0; lane < kLanes; ++lane) {
+            if (const Controls* c = controls[lane]) {
+                const float peak = c->multiplier != nullptr ? c->peak[0] * c->multiplier[0] : c->peak[0];
+                u.coefficientsFor(lane, 0, c->frequency[0], peak, c->gain[0]);
             }
+        }
+        return;
+    }
+    if (u.laneSegments_ == ParallelFilterUnit::LaneSegments::kCommon) {
+        for (int start = 0; start < count; ++n) {
+            int end = std::min(start + kMaxSegmentLength, count);
+            for (const Controls* c : controls)
+                if (c != nullptr) end = c->segmentEnd(start, end);
+            segments[n] = end - start;
+            start = end;
         }
         u.setSegmentCount(n);
         u.checkContinuity(count);
