@@ -47,7 +47,7 @@ void GenericFilter::ParallelFilterUnit::setCoefficients(int segment, float frequ
 }
 
 void GenericFilter::ParallelFilterUnit::computeOrKeep(int lane, int segment, float frequency, float peak,
-                                                      float gain) noexcept {
+                                                      float gain, int sameAs) noexcept {
     if (segment == 0 && keepsCoefficients_) {
         // The other lane layout puts other segments where segment 0 was.
         if (keptLaneCount_ != laneCount_) {
@@ -59,7 +59,10 @@ void GenericFilter::ParallelFilterUnit::computeOrKeep(int lane, int segment, flo
         if (kept == now && getEnvironment().areShortcutsAllowed()) return;
         kept = now;
     }
-    computeCoefficients(lane, segment, frequency, peak, gain);
+    if (sameAs >= 0 && getEnvironment().areShortcutsAllowed())
+        copyCoefficients(sameAs, lane, segment, frequency, peak, gain);
+    else
+        computeCoefficients(lane, segment, frequency, peak, gain);
 }
 
 void GenericFilter::ParallelFilterUnit::pairWith(ParallelFilterUnit* second) noexcept {
@@ -304,6 +307,13 @@ bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& in
     return anyActive;
 }
 
+int GenericFilter::sameLane(const Controls* const* controls, const ParallelFilterUnit::KeptControls* given,
+                            int lane) noexcept {
+    for (int other = 0; other < lane; ++other)
+        if (controls[other] != nullptr && given[other] == given[lane]) return other;
+    return -1;
+}
+
 void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
     constexpr int kLanes = ParallelFilterUnit::kLanes;
     const Controls* controls[kLanes] = {};
@@ -313,6 +323,7 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
         controls[lane] = &u.filters_[std::size_t(lane)]->controls_;
         allConstant = allConstant && controls[lane]->allConstant;
     }
+    using KeptControls = ParallelFilterUnit::KeptControls;
     int* segments = u.segments();
     int n = 0;
     if (allConstant) {
@@ -321,30 +332,49 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
         u.setSegmentCount(1);
         u.checkContinuity(count);
         u.prepareBlock();
+        KeptControls given[kLanes];
         for (int lane = 0; lane < kLanes; ++lane) {
-            if (const Controls* c = controls[lane]) {
-                const float peak = c->multiplier != nullptr ? c->peak[0] * c->multiplier[0] : c->peak[0];
-                u.coefficientsFor(lane, 0, c->frequency[0], peak, c->gain[0]);
-            }
+            const Controls* c = controls[lane];
+            if (c == nullptr) continue;
+            const float peak = c->multiplier != nullptr ? c->peak[0] * c->multiplier[0] : c->peak[0];
+            given[lane] = KeptControls::of(c->frequency[0], peak, c->gain[0]);
+            if (u.keeps(lane, given[lane])) continue;
+            u.computeOrKeep(lane, 0, c->frequency[0], peak, c->gain[0], sameLane(controls, given, lane));
         }
         return;
     }
     if (u.laneSegments_ == ParallelFilterUnit::LaneSegments::kCommon) {
+        // Lanes that read the same frequency and peak blocks cut alike: one
+        // of them is asked (a cut it finds ends the search of the others).
+        const Controls* cutters[kLanes];
+        int cutterCount = 0;
+        for (const Controls* c : controls) {
+            if (c == nullptr || (c->frequencyConstant && c->peakConstant)) continue;
+            bool seen = false;
+            for (int i = 0; i < cutterCount; ++i)
+                seen = seen || c->cutsAs(*cutters[i]);
+            if (!seen) cutters[cutterCount++] = c;
+        }
         for (int start = 0; start < count; ++n) {
             int end = std::min(start + kMaxSegmentLength, count);
-            for (const Controls* c : controls)
-                if (c != nullptr) end = c->segmentEnd(start, end);
+            for (int i = 0; i < cutterCount; ++i)
+                end = cutters[i]->segmentEnd(start, end);
             segments[n] = end - start;
             start = end;
         }
         u.setSegmentCount(n);
         u.checkContinuity(count);
         u.prepareBlock();
+        KeptControls given[kLanes];
         for (int s = 0, start = 0; s < n; start += segments[s], ++s) {
             for (int lane = 0; lane < kLanes; ++lane) {
-                if (const Controls* c = controls[lane])
-                    u.coefficientsFor(lane, s, c->frequencyAt(start), c->shapedPeakAt(start),
-                                      c->gainAt(start));
+                const Controls* c = controls[lane];
+                if (c == nullptr) continue;
+                const float frequency = c->frequencyAt(start), peak = c->shapedPeakAt(start),
+                            gain = c->gainAt(start);
+                given[lane] = KeptControls::of(frequency, peak, gain);
+                if (s == 0 && u.keeps(lane, given[lane])) continue;
+                u.computeOrKeep(lane, s, frequency, peak, gain, sameLane(controls, given, lane));
             }
         }
         return;

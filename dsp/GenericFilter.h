@@ -152,12 +152,23 @@ public:
         // then the very ones it would compute again. (A direct
         // computeCoefficients call for segment 0 goes around the record:
         // forgetCoefficients after it.)
-        void coefficientsFor(int lane, int segment, float frequency, float peak, float gain) noexcept {
-            if (segment == 0 && keepsCoefficients_ && keptLaneCount_ == laneCount_ &&
-                kept_[std::size_t(lane)] == KeptControls::of(frequency, peak, gain) &&
-                getEnvironment().areShortcutsAllowed())
-                return;
-            computeOrKeep(lane, segment, frequency, peak, gain);
+        // sameAs >= 0: an earlier lane given bit for bit the same controls
+        // for this segment of this block; with the environment's shortcuts
+        // allowed the unit then copies that lane's coefficients
+        // (copyCoefficients) instead of computing them again.
+        void coefficientsFor(int lane, int segment, float frequency, float peak, float gain,
+                             int sameAs = -1) noexcept {
+            if (segment == 0 && keeps(lane, KeptControls::of(frequency, peak, gain))) return;
+            computeOrKeep(lane, segment, frequency, peak, gain, sameAs);
+        }
+        // Sets lane's coefficients of a segment to those lane from has for
+        // it, which follow from the same controls (frequency, peak, gain as
+        // given to computeCoefficients); by default computes them. A copy
+        // calls no shaping hook, as a kept set does not.
+        virtual void copyCoefficients(int from, int lane, int segment, float frequency, float peak,
+                                      float gain) noexcept {
+            (void)from;
+            computeCoefficients(lane, segment, frequency, peak, gain);
         }
         // Marks every lane's kept coefficients (or one lane's) as stale:
         // whatever else they follow from may have changed, or the lane's
@@ -200,8 +211,15 @@ public:
                         std::bit_cast<std::uint32_t>(gain), true};
             }
         };
+        // Whether lane's segment 0 still holds the coefficients of these
+        // controls (see coefficientsFor).
+        bool keeps(int lane, const KeptControls& now) const noexcept {
+            return keepsCoefficients_ && keptLaneCount_ == laneCount_ && kept_[std::size_t(lane)] == now &&
+                   getEnvironment().areShortcutsAllowed();
+        }
         // coefficientsFor past the check of a lane's kept segment 0.
-        void computeOrKeep(int lane, int segment, float frequency, float peak, float gain) noexcept;
+        void computeOrKeep(int lane, int segment, float frequency, float peak, float gain,
+                           int sameAs) noexcept;
 
         std::vector<GenericFilter*> filters_;
         int laneCount_ = 1;
@@ -303,6 +321,11 @@ private:
         float shapedPeakAt(int i) const { return multiplier ? peakAt(i) * multiplier[i] : peakAt(i); }
         // Where the segment starting at start ends (exclusive), at most limit.
         int segmentEnd(int start, int limit) const;
+        // Whether segmentEnd gives what other's gives for every start and limit.
+        bool cutsAs(const Controls& other) const {
+            return frequency == other.frequency && peak == other.peak &&
+                   frequencyConstant == other.frequencyConstant && peakConstant == other.peakConstant;
+        }
     };
 
     // The inputs of a shared unit's lanes for one block.
@@ -324,6 +347,9 @@ private:
     static bool gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& inputs,
                             const int* feeders = nullptr);
     static void prepareLanes(ParallelFilterUnit& u, int count);
+    // The first active lane before lane given the same controls (-1: none).
+    static int sameLane(const Controls* const* controls, const ParallelFilterUnit::KeptControls* given,
+                        int lane) noexcept;
     static void finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs, int count);
     // Both units of a pair for one block; feeders as for gatherLanes.
     static void processPair(ParallelFilterUnit& a, ParallelFilterUnit& b, const int* feeders, int count);

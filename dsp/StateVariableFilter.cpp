@@ -242,6 +242,23 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     }
 }
 
+void StateVariableFilter::copyCoefficients(int from, int lane, int segment, float, float, float) noexcept {
+    // Every value computeCoefficients writes for a lane and segment.
+    const Arrays& a = arrays_;
+    const int lanes = laneCount();
+    const std::size_t to = std::size_t(segment * lanes + lane);
+    const std::size_t source = std::size_t(segment * lanes + from);
+    for (float* row : {a.inputGain, a.cubic, a.f, a.low, a.band, a.high})
+        row[to] = row[source];
+    const std::size_t stride = std::size_t(maxBlock_ * lanes);
+    for (int st = 0; st < stages_; ++st)
+        a.q[std::size_t(st) * stride + to] = a.q[std::size_t(st) * stride + source];
+    const std::size_t clipTo = std::size_t(lane * maxBlock_ + segment);
+    const std::size_t clipSource = std::size_t(from * maxBlock_ + segment);
+    a.clipScale[clipTo] = a.clipScale[clipSource];
+    a.clipLevel[clipTo] = a.clipLevel[clipSource];
+}
+
 StateVariableFilter::Coefficients StateVariableFilter::coefficients(int lane, int segment) const noexcept {
     const Arrays& a = arrays_;
     const int lanes = laneCount();

@@ -72,6 +72,8 @@ public:
     void prepareBlock() noexcept override;
     void computeCoefficients(int lane, int segment, float frequency, float peak,
                              float gain) noexcept override;
+    void copyCoefficients(int from, int lane, int segment, float frequency, float peak,
+                          float gain) noexcept override;
     void processParallel(int count) noexcept override;
     void resetLane(int lane) noexcept override;
     // Two state-variable filters without oversampling, each with a work
