@@ -332,13 +332,15 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
         u.setSegmentCount(1);
         u.checkContinuity(count);
         u.prepareBlock();
+        // (Whether the unit keeps lanes at all does not change in the loop.)
+        const bool keeping = u.keepsLanes();
         KeptControls given[kLanes];
         for (int lane = 0; lane < kLanes; ++lane) {
             const Controls* c = controls[lane];
             if (c == nullptr) continue;
             const float peak = c->multiplier != nullptr ? c->peak[0] * c->multiplier[0] : c->peak[0];
             given[lane] = KeptControls::of(c->frequency[0], peak, c->gain[0]);
-            if (u.keeps(lane, given[lane])) continue;
+            if (keeping && u.kept_[std::size_t(lane)] == given[lane]) continue;
             u.computeOrKeep(lane, 0, c->frequency[0], peak, c->gain[0], sameLane(controls, given, lane));
         }
         return;

@@ -211,11 +211,15 @@ public:
                         std::bit_cast<std::uint32_t>(gain), true};
             }
         };
-        // Whether lane's segment 0 still holds the coefficients of these
+        // Whether the unit keeps its lanes' segment 0 in the current lane
+        // layout, and whether lane's still holds the coefficients of these
         // controls (see coefficientsFor).
-        bool keeps(int lane, const KeptControls& now) const noexcept {
-            return keepsCoefficients_ && keptLaneCount_ == laneCount_ && kept_[std::size_t(lane)] == now &&
+        bool keepsLanes() const noexcept {
+            return keepsCoefficients_ && keptLaneCount_ == laneCount_ &&
                    getEnvironment().areShortcutsAllowed();
+        }
+        bool keeps(int lane, const KeptControls& now) const noexcept {
+            return kept_[std::size_t(lane)] == now && keepsLanes();
         }
         // coefficientsFor past the check of a lane's kept segment 0.
         void computeOrKeep(int lane, int segment, float frequency, float peak, float gain,
