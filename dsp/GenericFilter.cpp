@@ -474,15 +474,16 @@ void GenericFilter::scanPair(const ParallelFilterUnit& a, const ParallelFilterUn
 
 void GenericFilter::processPair(ParallelFilterUnit& a, ParallelFilterUnit& b, const int* feeders, int count) {
     constexpr int kLanes = ParallelFilterUnit::kLanes;
-    LaneInputs inputsA{}, inputsB{};
+    LaneInputs inputsA, inputsB; // gatherLanes sets all four
     const bool runA = gatherLanes(a, count, inputsA);
     const bool runB = gatherLanes(b, count, inputsB, feeders);
     // A lane of b fed by a filter of a reads that filter's output: its input
     // while it does not run, its lane output at mix 1, else its mix, which
-    // the pass writes into the filter's own block as it goes.
+    // the pass writes into the filter's own block as it goes. (Lanes of a b
+    // that does not run read nothing.)
     bool trailing = false;
     ChainMix mixes[kLanes] = {};
-    for (int i = 0; i < kLanes; ++i) {
+    for (int i = 0; i < kLanes && runB; ++i) {
         const int j = feeders[i];
         if (j < 0) continue;
         GenericFilter& g = *a.filters_[std::size_t(j)];
