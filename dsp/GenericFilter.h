@@ -11,18 +11,20 @@
 // Two shared units may be paired (the effect's filter positions): when the
 // caller is about to pull a filter of each (computeTogether), both run in
 // one pass of the eight-lane kernels (dsp/PairKernels.h), the second
-// trailing the first by a few samples where its filters read the first's.
-// Every filter's output is bit for bit what the units give run one after
-// the other.
+// trailing the first by a few samples where its filters read the first's
+// (which lanes do is found again only when the environment's wiring serial
+// moved). Every filter's output is bit for bit what the units give run one
+// after the other.
 //
 // Per block the controls are cut into segments over which they count as
 // constant (at most 32 samples; a new segment when the frequency moves by
 // more than 0.1 or the peak by more than 0.0002 from the segment's first
 // sample) and the unit computes one coefficient set per segment (a unit
 // that keeps them computes a lane's first segment only when its controls or
-// what else they follow from changed: coefficientsFor). The unit's
-// state is cleared when the environment was reset since its last block, or
-// when a block does not continue where the last one ended.
+// what else they follow from changed: coefficientsFor; a lane given the
+// same controls as an earlier lane in a segment takes a copy of its set).
+// The unit's state is cleared when the environment was reset since its last
+// block, or when a block does not continue where the last one ended.
 //
 // Threading: construction, setUnit and setParallelUnit on the main thread or
 // between blocks on the audio thread (no allocation: a unit reserves room for
@@ -165,9 +167,8 @@ public:
         // it, which follow from the same controls (frequency, peak, gain as
         // given to computeCoefficients); by default computes them. A copy
         // calls no shaping hook, as a kept set does not.
-        virtual void copyCoefficients(int from, int lane, int segment, float frequency, float peak,
-                                      float gain) noexcept {
-            (void)from;
+        virtual void copyCoefficients([[maybe_unused]] int from, int lane, int segment, float frequency,
+                                      float peak, float gain) noexcept {
             computeCoefficients(lane, segment, frequency, peak, gain);
         }
         // Marks every lane's kept coefficients (or one lane's) as stale:
