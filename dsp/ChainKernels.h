@@ -405,12 +405,17 @@ template <class L>
 typename L::F loadRow(const float* const* const in[], int lane, const int at[], int count) {
     static_assert(kFourLanesToAGroup<L>);
     constexpr int G = L::kGroups;
+    static constexpr float kSilence[4] = {};
     const float* p[G];
     float t[G][4];
     for (int g = 0; g < G; ++g) {
         const int s = at[g];
         if (s >= 0 && s + 4 <= count) {
             p[g] = in[g][lane] + s;
+            continue;
+        }
+        if (s + 4 <= 0 || s >= count) {
+            p[g] = kSilence; // a group that has not started or has ended
             continue;
         }
         for (int i = 0; i < 4; ++i)
@@ -431,6 +436,7 @@ void storeRow(float* const* const out[], int lane, const int at[], int n, int co
             L::storeGroup(out[g][lane] + s, v, g);
             continue;
         }
+        if (s + n <= 0 || s >= count) continue; // none of them inside
         float t[4];
         L::storeGroup(t, v, g);
         for (int i = 0; i < n; ++i)
@@ -514,18 +520,23 @@ template <class L, int N, class Chain> struct Pipeline {
     }
     // Inputs of the four steps from t (a multiple of 4).
     [[gnu::always_inline]] void load(int t) {
+        static constexpr float kSilence[4] = {};
         int at[G];
-        bool inside = true;
+        bool live[G];
+        // Each group's four samples all inside the block or all outside it
+        // (silence), as they are but at a block's odd end.
+        bool whole = true;
         for (int g = 0; g < G; ++g) {
             at[g] = t - offset[g];
-            inside = inside && at[g] >= 0 && at[g] + 4 <= count;
+            live[g] = at[g] >= 0 && at[g] + 4 <= count;
+            whole = whole && (live[g] || at[g] + 4 <= 0 || at[g] >= count);
         }
         const int slot = t & kMask;
         for (int lane = 0; lane < 4; ++lane) {
-            if (inside) {
+            if (whole) {
                 const float* p[G];
                 for (int g = 0; g < G; ++g)
-                    p[g] = in[g][lane] + at[g];
+                    p[g] = live[g] ? in[g][lane] + at[g] : kSilence;
                 x[slot + lane] = L::loadGroups(p);
             } else {
                 x[slot + lane] = loadRow<L>(in, lane, at, count);
@@ -541,13 +552,17 @@ template <class L, int N, class Chain> struct Pipeline {
         const int slot = u & kMask;
         F rows[4] = {y[slot], y[slot + 1], y[slot + 2], y[slot + 3]};
         L::transpose(rows[0], rows[1], rows[2], rows[3]);
-        bool inside = n == 4;
-        for (int g = 0; g < G; ++g)
-            inside = inside && at[g] >= 0 && at[g] + 4 <= count;
+        // As load: each group's samples all inside (stored) or all outside.
+        bool live[G];
+        bool whole = n == 4;
+        for (int g = 0; g < G; ++g) {
+            live[g] = at[g] >= 0 && at[g] + 4 <= count;
+            whole = whole && (live[g] || at[g] + 4 <= 0 || at[g] >= count);
+        }
         for (int lane = 0; lane < 4; ++lane) {
-            if (inside) {
+            if (whole) {
                 for (int g = 0; g < G; ++g)
-                    L::storeGroup(out[g][lane] + at[g], rows[lane], g);
+                    if (live[g]) L::storeGroup(out[g][lane] + at[g], rows[lane], g);
             } else {
                 storeRow<L>(out, lane, at, n, count, rows[lane]);
             }
