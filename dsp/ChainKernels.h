@@ -520,27 +520,32 @@ template <class L, int N, class Chain> struct Pipeline {
     }
     // Inputs of the four steps from t (a multiple of 4).
     [[gnu::always_inline]] void load(int t) {
-        static constexpr float kSilence[4] = {};
         int at[G];
-        bool live[G];
-        // Each group's four samples all inside the block or all outside it
-        // (silence), as they are but at a block's odd end.
-        bool whole = true;
+        bool inside = true;
         for (int g = 0; g < G; ++g) {
             at[g] = t - offset[g];
-            live[g] = at[g] >= 0 && at[g] + 4 <= count;
-            whole = whole && (live[g] || at[g] + 4 <= 0 || at[g] >= count);
+            inside = inside && at[g] >= 0 && at[g] + 4 <= count;
         }
         const int slot = t & kMask;
-        for (int lane = 0; lane < 4; ++lane) {
-            if (whole) {
+        if (inside) {
+            for (int lane = 0; lane < 4; ++lane) {
                 const float* p[G];
                 for (int g = 0; g < G; ++g)
-                    p[g] = live[g] ? in[g][lane] + at[g] : kSilence;
+                    p[g] = in[g][lane] + at[g];
                 x[slot + lane] = L::loadGroups(p);
-            } else {
-                x[slot + lane] = loadRow<L>(in, lane, at, count);
             }
+        } else if (const int live = wholeRows(at, 4); live >= 0) {
+            // Each group's samples all inside or all outside (silence).
+            static constexpr float kSilence[4] = {};
+            for (int lane = 0; lane < 4; ++lane) {
+                const float* p[G];
+                for (int g = 0; g < G; ++g)
+                    p[g] = (live >> g & 1) != 0 ? in[g][lane] + at[g] : kSilence;
+                x[slot + lane] = L::loadGroups(p);
+            }
+        } else {
+            for (int lane = 0; lane < 4; ++lane)
+                x[slot + lane] = loadRow<L>(in, lane, at, count);
         }
         L::transpose(x[slot], x[slot + 1], x[slot + 2], x[slot + 3]);
     }
@@ -552,20 +557,20 @@ template <class L, int N, class Chain> struct Pipeline {
         const int slot = u & kMask;
         F rows[4] = {y[slot], y[slot + 1], y[slot + 2], y[slot + 3]};
         L::transpose(rows[0], rows[1], rows[2], rows[3]);
-        // As load: each group's samples all inside (stored) or all outside.
-        bool live[G];
-        bool whole = n == 4;
-        for (int g = 0; g < G; ++g) {
-            live[g] = at[g] >= 0 && at[g] + 4 <= count;
-            whole = whole && (live[g] || at[g] + 4 <= 0 || at[g] >= count);
-        }
-        for (int lane = 0; lane < 4; ++lane) {
-            if (whole) {
+        bool inside = n == 4;
+        for (int g = 0; g < G; ++g)
+            inside = inside && at[g] >= 0 && at[g] + 4 <= count;
+        if (inside) {
+            for (int lane = 0; lane < 4; ++lane)
                 for (int g = 0; g < G; ++g)
-                    if (live[g]) L::storeGroup(out[g][lane] + at[g], rows[lane], g);
-            } else {
+                    L::storeGroup(out[g][lane] + at[g], rows[lane], g);
+        } else if (const int live = wholeRows(at, n); live >= 0) {
+            for (int lane = 0; lane < 4; ++lane)
+                for (int g = 0; g < G; ++g)
+                    if ((live >> g & 1) != 0) L::storeGroup(out[g][lane] + at[g], rows[lane], g);
+        } else {
+            for (int lane = 0; lane < 4; ++lane)
                 storeRow<L>(out, lane, at, n, count, rows[lane]);
-            }
         }
         if (mixes == nullptr) return;
         const int first = at[0] < 0 ? 0 : at[0];
@@ -579,6 +584,19 @@ template <class L, int N, class Chain> struct Pipeline {
                 m.dest[i] = (wet[i] - m.dry[i]) * amount + m.dry[i];
             }
         }
+    }
+    // Rows of n samples from at[g]: the groups (bit g) whose rows lie
+    // wholly inside the block when every row lies wholly inside or wholly
+    // outside it (four samples for an inside one), else -1.
+    [[gnu::always_inline]] int wholeRows(const int at[G], int n) const {
+        int live = 0;
+        for (int g = 0; g < G; ++g) {
+            if (n == 4 && at[g] >= 0 && at[g] + 4 <= count)
+                live |= 1 << g;
+            else if (!(at[g] + n <= 0 || at[g] >= count))
+                return -1;
+        }
+        return live;
     }
     [[gnu::always_inline]] void edges(int t, int total) {
         if ((t & 3) == 0 && t < total) load(t);
