@@ -405,12 +405,17 @@ template <class L>
 typename L::F loadRow(const float* const* const in[], int lane, const int at[], int count) {
     static_assert(kFourLanesToAGroup<L>);
     constexpr int G = L::kGroups;
+    static constexpr float kSilence[4] = {};
     const float* p[G];
     float t[G][4];
     for (int g = 0; g < G; ++g) {
         const int s = at[g];
         if (s >= 0 && s + 4 <= count) {
             p[g] = in[g][lane] + s;
+            continue;
+        }
+        if (s + 4 <= 0 || s >= count) {
+            p[g] = kSilence; // a group that has not started or has ended
             continue;
         }
         for (int i = 0; i < 4; ++i)
@@ -431,6 +436,7 @@ void storeRow(float* const* const out[], int lane, const int at[], int n, int co
             L::storeGroup(out[g][lane] + s, v, g);
             continue;
         }
+        if (s + n <= 0 || s >= count) continue; // none of them inside
         float t[4];
         L::storeGroup(t, v, g);
         for (int i = 0; i < n; ++i)
@@ -521,15 +527,25 @@ template <class L, int N, class Chain> struct Pipeline {
             inside = inside && at[g] >= 0 && at[g] + 4 <= count;
         }
         const int slot = t & kMask;
-        for (int lane = 0; lane < 4; ++lane) {
-            if (inside) {
+        if (inside) {
+            for (int lane = 0; lane < 4; ++lane) {
                 const float* p[G];
                 for (int g = 0; g < G; ++g)
                     p[g] = in[g][lane] + at[g];
                 x[slot + lane] = L::loadGroups(p);
-            } else {
-                x[slot + lane] = loadRow<L>(in, lane, at, count);
             }
+        } else if (const int live = wholeRows(at, 4); live >= 0) {
+            // Each group's samples all inside or all outside (silence).
+            static constexpr float kSilence[4] = {};
+            for (int lane = 0; lane < 4; ++lane) {
+                const float* p[G];
+                for (int g = 0; g < G; ++g)
+                    p[g] = (live >> g & 1) != 0 ? in[g][lane] + at[g] : kSilence;
+                x[slot + lane] = L::loadGroups(p);
+            }
+        } else {
+            for (int lane = 0; lane < 4; ++lane)
+                x[slot + lane] = loadRow<L>(in, lane, at, count);
         }
         L::transpose(x[slot], x[slot + 1], x[slot + 2], x[slot + 3]);
     }
@@ -544,13 +560,17 @@ template <class L, int N, class Chain> struct Pipeline {
         bool inside = n == 4;
         for (int g = 0; g < G; ++g)
             inside = inside && at[g] >= 0 && at[g] + 4 <= count;
-        for (int lane = 0; lane < 4; ++lane) {
-            if (inside) {
+        if (inside) {
+            for (int lane = 0; lane < 4; ++lane)
                 for (int g = 0; g < G; ++g)
                     L::storeGroup(out[g][lane] + at[g], rows[lane], g);
-            } else {
+        } else if (const int live = wholeRows(at, n); live >= 0) {
+            for (int lane = 0; lane < 4; ++lane)
+                for (int g = 0; g < G; ++g)
+                    if ((live >> g & 1) != 0) L::storeGroup(out[g][lane] + at[g], rows[lane], g);
+        } else {
+            for (int lane = 0; lane < 4; ++lane)
                 storeRow<L>(out, lane, at, n, count, rows[lane]);
-            }
         }
         if (mixes == nullptr) return;
         const int first = at[0] < 0 ? 0 : at[0];
@@ -564,6 +584,19 @@ template <class L, int N, class Chain> struct Pipeline {
                 m.dest[i] = (wet[i] - m.dry[i]) * amount + m.dry[i];
             }
         }
+    }
+    // Rows of n samples from at[g]: the groups (bit g) whose rows lie
+    // wholly inside the block when every row lies wholly inside or wholly
+    // outside it (four samples for an inside one), else -1.
+    [[gnu::always_inline]] int wholeRows(const int at[G], int n) const {
+        int live = 0;
+        for (int g = 0; g < G; ++g) {
+            if (n == 4 && at[g] >= 0 && at[g] + 4 <= count)
+                live |= 1 << g;
+            else if (!(at[g] + n <= 0 || at[g] >= count))
+                return -1;
+        }
+        return live;
     }
     [[gnu::always_inline]] void edges(int t, int total) {
         if ((t & 3) == 0 && t < total) load(t);

@@ -46,24 +46,27 @@ void GenericFilter::ParallelFilterUnit::setCoefficients(int segment, float frequ
     coefficientsFor(0, segment, frequency, peak, gain);
 }
 
-void GenericFilter::ParallelFilterUnit::coefficientsFor(int lane, int segment, float frequency, float peak,
-                                                        float gain) noexcept {
+void GenericFilter::ParallelFilterUnit::computeOrKeep(int lane, int segment, float frequency, float peak,
+                                                      float gain, int sameAs) noexcept {
     if (segment == 0 && keepsCoefficients_) {
         // The other lane layout puts other segments where segment 0 was.
         if (keptLaneCount_ != laneCount_) {
             forgetCoefficients();
             keptLaneCount_ = laneCount_;
         }
-        const KeptControls now{std::bit_cast<std::uint32_t>(frequency), std::bit_cast<std::uint32_t>(peak),
-                               std::bit_cast<std::uint32_t>(gain), true};
+        const KeptControls now = KeptControls::of(frequency, peak, gain);
         KeptControls& kept = kept_[std::size_t(lane)];
         if (kept == now && getEnvironment().areShortcutsAllowed()) return;
         kept = now;
     }
-    computeCoefficients(lane, segment, frequency, peak, gain);
+    if (sameAs >= 0 && getEnvironment().areShortcutsAllowed())
+        copyCoefficients(sameAs, lane, segment, frequency, peak, gain);
+    else
+        computeCoefficients(lane, segment, frequency, peak, gain);
 }
 
 void GenericFilter::ParallelFilterUnit::pairWith(ParallelFilterUnit* second) noexcept {
+    getEnvironment().noteWiringChange();
     if (second_ != nullptr) second_->first_ = nullptr;
     second_ = second;
     if (second_ != nullptr) second_->first_ = this;
@@ -103,6 +106,7 @@ void GenericFilter::leaveSharedUnit() {
         list.erase(it);
     }
     shared_ = nullptr;
+    getEnvironment().noteWiringChange();
 }
 
 void GenericFilter::setUnit(FilterUnit* unit) {
@@ -118,6 +122,7 @@ void GenericFilter::setParallelUnit(ParallelFilterUnit* shared) {
         if (shared_->filters_.size() < ParallelFilterUnit::kLanes)
             shared_->laneWasActive_[shared_->filters_.size()] = false;
         shared_->filters_.push_back(this);
+        getEnvironment().noteWiringChange();
     }
 }
 
@@ -152,7 +157,8 @@ int GenericFilter::Controls::segmentEnd(int start, int limit) const {
     return limit;
 }
 
-void GenericFilter::gatherControls(int count) {
+// Inline: each lane of a shared unit gathers its filter's controls every block.
+inline void GenericFilter::gatherControls(int count) {
     Controls& c = controls_;
     const wave::BasicBlock<float>& f = frequency.pull(count);
     const wave::BasicBlock<float>& p = peak.pull(count);
@@ -301,6 +307,13 @@ bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& in
     return anyActive;
 }
 
+int GenericFilter::sameLane(const Controls* const* controls, const ParallelFilterUnit::KeptControls* given,
+                            int lane) noexcept {
+    for (int other = 0; other < lane; ++other)
+        if (controls[other] != nullptr && given[other] == given[lane]) return other;
+    return -1;
+}
+
 void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
     constexpr int kLanes = ParallelFilterUnit::kLanes;
     const Controls* controls[kLanes] = {};
@@ -310,28 +323,60 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
         controls[lane] = &u.filters_[std::size_t(lane)]->controls_;
         allConstant = allConstant && controls[lane]->allConstant;
     }
+    using KeptControls = ParallelFilterUnit::KeptControls;
     int* segments = u.segments();
     int n = 0;
-    if (allConstant || u.laneSegments_ == ParallelFilterUnit::LaneSegments::kCommon) {
-        if (allConstant) {
-            segments[n++] = count;
-        } else {
-            for (int start = 0; start < count; ++n) {
-                int end = std::min(start + kMaxSegmentLength, count);
-                for (const Controls* c : controls)
-                    if (c != nullptr) end = c->segmentEnd(start, end);
-                segments[n] = end - start;
-                start = end;
-            }
+    if (allConstant) {
+        // One segment; each lane's controls are their first samples.
+        segments[0] = count;
+        u.setSegmentCount(1);
+        u.checkContinuity(count);
+        u.prepareBlock();
+        // (Whether the unit keeps lanes at all does not change in the loop.)
+        const bool keeping = u.keepsLanes();
+        KeptControls given[kLanes];
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const Controls* c = controls[lane];
+            if (c == nullptr) continue;
+            const float peak = c->multiplier != nullptr ? c->peak[0] * c->multiplier[0] : c->peak[0];
+            given[lane] = KeptControls::of(c->frequency[0], peak, c->gain[0]);
+            if (keeping && u.kept_[std::size_t(lane)] == given[lane]) continue;
+            u.computeOrKeep(lane, 0, c->frequency[0], peak, c->gain[0], sameLane(controls, given, lane));
+        }
+        return;
+    }
+    if (u.laneSegments_ == ParallelFilterUnit::LaneSegments::kCommon) {
+        // Lanes that read the same frequency and peak blocks cut alike: one
+        // of them is asked (a cut it finds ends the search of the others).
+        const Controls* cutters[kLanes];
+        int cutterCount = 0;
+        for (const Controls* c : controls) {
+            if (c == nullptr || (c->frequencyConstant && c->peakConstant)) continue;
+            bool seen = false;
+            for (int i = 0; i < cutterCount; ++i)
+                seen = seen || c->cutsAs(*cutters[i]);
+            if (!seen) cutters[cutterCount++] = c;
+        }
+        for (int start = 0; start < count; ++n) {
+            int end = std::min(start + kMaxSegmentLength, count);
+            for (int i = 0; i < cutterCount; ++i)
+                end = cutters[i]->segmentEnd(start, end);
+            segments[n] = end - start;
+            start = end;
         }
         u.setSegmentCount(n);
         u.checkContinuity(count);
         u.prepareBlock();
+        KeptControls given[kLanes];
         for (int s = 0, start = 0; s < n; start += segments[s], ++s) {
             for (int lane = 0; lane < kLanes; ++lane) {
-                if (const Controls* c = controls[lane])
-                    u.coefficientsFor(lane, s, c->frequencyAt(start), c->shapedPeakAt(start),
-                                      c->gainAt(start));
+                const Controls* c = controls[lane];
+                if (c == nullptr) continue;
+                const float frequency = c->frequencyAt(start), peak = c->shapedPeakAt(start),
+                            gain = c->gainAt(start);
+                given[lane] = KeptControls::of(frequency, peak, gain);
+                if (s == 0 && u.keeps(lane, given[lane])) continue;
+                u.computeOrKeep(lane, s, frequency, peak, gain, sameLane(controls, given, lane));
             }
         }
         return;
@@ -389,43 +434,56 @@ void GenericFilter::finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs,
     }
 }
 
-void GenericFilter::computeTogether(GenericFilter& next, int count) noexcept {
+void GenericFilter::runTogether(GenericFilter& next, int count) noexcept {
     ParallelFilterUnit* a = shared_;
     ParallelFilterUnit* b = next.shared_;
-    if (a == nullptr || b == nullptr || a->second_ != b) return;
-    const std::uint32_t now = getEnvironment().getBlockCounter();
-    if (a->ranIn(now) || b->ranIn(now) || !a->canRunWith(*b)) return;
-    // Which lanes of b read a filter of a; a's lanes must not read b.
-    int feeders[ParallelFilterUnit::kLanes] = {-1, -1, -1, -1};
-    for (std::size_t i = 0; i < b->filters_.size(); ++i) {
-        const wave::Producer* input = b->filters_[i]->getInput();
-        for (std::size_t j = 0; j < a->filters_.size(); ++j) {
-            if (input != a->filters_[j]) continue;
-            if (i >= ParallelFilterUnit::kLanes || j >= ParallelFilterUnit::kLanes) return;
-            feeders[i] = int(j);
-        }
+    if (!a->canRunWith(*b)) return;
+    ParallelFilterUnit::PairWiring& wiring = a->pairWiring_;
+    const wave::Environment& e = getEnvironment();
+    if (!wiring.valid || wiring.serial != e.getWiringSerial() || !e.areShortcutsAllowed()) {
+        scanPair(*a, *b, wiring);
+        wiring.serial = e.getWiringSerial();
+        wiring.valid = true;
     }
-    for (const GenericFilter* f : a->filters_)
-        for (const GenericFilter* g : b->filters_)
-            if (f->getInput() == g) return;
+    if (!wiring.together) return;
     a->slope.setValue(slope.getValue());
     a->response.setValue(response.getValue());
     b->slope.setValue(next.slope.getValue());
     b->response.setValue(next.response.getValue());
-    processPair(*a, *b, feeders, count);
+    processPair(*a, *b, wiring.feeders, count);
+}
+
+void GenericFilter::scanPair(const ParallelFilterUnit& a, const ParallelFilterUnit& b,
+                             ParallelFilterUnit::PairWiring& wiring) noexcept {
+    // Which lanes of b read a filter of a; a's lanes must not read b.
+    wiring.together = false;
+    std::fill(std::begin(wiring.feeders), std::end(wiring.feeders), -1);
+    for (std::size_t i = 0; i < b.filters_.size(); ++i) {
+        const wave::Producer* input = b.filters_[i]->getInput();
+        for (std::size_t j = 0; j < a.filters_.size(); ++j) {
+            if (input != a.filters_[j]) continue;
+            if (i >= ParallelFilterUnit::kLanes || j >= ParallelFilterUnit::kLanes) return;
+            wiring.feeders[i] = int(j);
+        }
+    }
+    for (const GenericFilter* f : a.filters_)
+        for (const GenericFilter* g : b.filters_)
+            if (f->getInput() == g) return;
+    wiring.together = true;
 }
 
 void GenericFilter::processPair(ParallelFilterUnit& a, ParallelFilterUnit& b, const int* feeders, int count) {
     constexpr int kLanes = ParallelFilterUnit::kLanes;
-    LaneInputs inputsA{}, inputsB{};
+    LaneInputs inputsA, inputsB; // gatherLanes sets all four
     const bool runA = gatherLanes(a, count, inputsA);
     const bool runB = gatherLanes(b, count, inputsB, feeders);
     // A lane of b fed by a filter of a reads that filter's output: its input
     // while it does not run, its lane output at mix 1, else its mix, which
-    // the pass writes into the filter's own block as it goes.
+    // the pass writes into the filter's own block as it goes. (Lanes of a b
+    // that does not run read nothing.)
     bool trailing = false;
     ChainMix mixes[kLanes] = {};
-    for (int i = 0; i < kLanes; ++i) {
+    for (int i = 0; i < kLanes && runB; ++i) {
         const int j = feeders[i];
         if (j < 0) continue;
         GenericFilter& g = *a.filters_[std::size_t(j)];

@@ -11,18 +11,20 @@
 // Two shared units may be paired (the effect's filter positions): when the
 // caller is about to pull a filter of each (computeTogether), both run in
 // one pass of the eight-lane kernels (dsp/PairKernels.h), the second
-// trailing the first by a few samples where its filters read the first's.
-// Every filter's output is bit for bit what the units give run one after
-// the other.
+// trailing the first by a few samples where its filters read the first's
+// (which lanes do is found again only when the environment's wiring serial
+// moved). Every filter's output is bit for bit what the units give run one
+// after the other.
 //
 // Per block the controls are cut into segments over which they count as
 // constant (at most 32 samples; a new segment when the frequency moves by
 // more than 0.1 or the peak by more than 0.0002 from the segment's first
 // sample) and the unit computes one coefficient set per segment (a unit
 // that keeps them computes a lane's first segment only when its controls or
-// what else they follow from changed: coefficientsFor). The unit's
-// state is cleared when the environment was reset since its last block, or
-// when a block does not continue where the last one ended.
+// what else they follow from changed: coefficientsFor; a lane given the
+// same controls as an earlier lane in a segment takes a copy of its set).
+// The unit's state is cleared when the environment was reset since its last
+// block, or when a block does not continue where the last one ended.
 //
 // Threading: construction, setUnit and setParallelUnit on the main thread or
 // between blocks on the audio thread (no allocation: a unit reserves room for
@@ -34,6 +36,7 @@
 #include "foundation/Property.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -151,7 +154,23 @@ public:
         // then the very ones it would compute again. (A direct
         // computeCoefficients call for segment 0 goes around the record:
         // forgetCoefficients after it.)
-        void coefficientsFor(int lane, int segment, float frequency, float peak, float gain) noexcept;
+        // sameAs >= 0: an earlier lane given bit for bit the same controls
+        // for this segment of this block; with the environment's shortcuts
+        // allowed the unit then copies that lane's coefficients
+        // (copyCoefficients) instead of computing them again.
+        void coefficientsFor(int lane, int segment, float frequency, float peak, float gain,
+                             int sameAs = -1) noexcept {
+            if (segment == 0 && keeps(lane, KeptControls::of(frequency, peak, gain))) return;
+            computeOrKeep(lane, segment, frequency, peak, gain, sameAs);
+        }
+        // Sets lane's coefficients of a segment to those lane from has for
+        // it, which follow from the same controls (frequency, peak, gain as
+        // given to computeCoefficients); by default computes them. A copy
+        // calls no shaping hook, as a kept set does not.
+        virtual void copyCoefficients([[maybe_unused]] int from, int lane, int segment, float frequency,
+                                      float peak, float gain) noexcept {
+            computeCoefficients(lane, segment, frequency, peak, gain);
+        }
         // Marks every lane's kept coefficients (or one lane's) as stale:
         // whatever else they follow from may have changed, or the lane's
         // were overwritten.
@@ -188,7 +207,24 @@ public:
             std::uint32_t frequency = 0, peak = 0, gain = 0;
             bool valid = false;
             bool operator==(const KeptControls&) const = default;
+            static KeptControls of(float frequency, float peak, float gain) noexcept {
+                return {std::bit_cast<std::uint32_t>(frequency), std::bit_cast<std::uint32_t>(peak),
+                        std::bit_cast<std::uint32_t>(gain), true};
+            }
         };
+        // Whether the unit keeps its lanes' segment 0 in the current lane
+        // layout, and whether lane's still holds the coefficients of these
+        // controls (see coefficientsFor).
+        bool keepsLanes() const noexcept {
+            return keepsCoefficients_ && keptLaneCount_ == laneCount_ &&
+                   getEnvironment().areShortcutsAllowed();
+        }
+        bool keeps(int lane, const KeptControls& now) const noexcept {
+            return kept_[std::size_t(lane)] == now && keepsLanes();
+        }
+        // coefficientsFor past the check of a lane's kept segment 0.
+        void computeOrKeep(int lane, int segment, float frequency, float peak, float gain,
+                           int sameAs) noexcept;
 
         std::vector<GenericFilter*> filters_;
         int laneCount_ = 1;
@@ -199,6 +235,15 @@ public:
         ParallelFilterUnit* first_ = nullptr;
 
         bool ranIn(std::uint32_t block) const noexcept { return ran_ && ranBlock_ == block; }
+        // As first unit of a pair: what computeTogether found in the wiring
+        // of both units' filters, kept for one wiring serial.
+        struct PairWiring {
+            std::uint32_t serial = 0;
+            bool valid = false;
+            bool together = false; // no filter of the second is read by the first
+            int feeders[kLanes] = {-1, -1, -1, -1};
+        };
+        PairWiring pairWiring_{};
         Family family_ = Family::kOther;
         bool keepsCoefficients_ = false;
         int keptLaneCount_ = 0; // the lane layout kept_ was recorded in
@@ -248,7 +293,14 @@ public:
     // from the pass, a few samples behind it. Otherwise nothing happens
     // (each unit runs when its filter is pulled). The filters' controls must
     // not read either unit's filters.
-    void computeTogether(GenericFilter& next, int count) noexcept;
+    void computeTogether(GenericFilter& next, int count) noexcept {
+        ParallelFilterUnit* a = shared_;
+        ParallelFilterUnit* b = next.shared_;
+        if (a == nullptr || b == nullptr || a->second_ != b) return;
+        const std::uint32_t now = getEnvironment().getBlockCounter();
+        if (a->ranIn(now) || b->ranIn(now)) return;
+        runTogether(next, count);
+    }
 
     void reset() override;
     void produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept override;
@@ -274,11 +326,18 @@ private:
         float shapedPeakAt(int i) const { return multiplier ? peakAt(i) * multiplier[i] : peakAt(i); }
         // Where the segment starting at start ends (exclusive), at most limit.
         int segmentEnd(int start, int limit) const;
+        // Whether segmentEnd gives what other's gives for every start and limit.
+        bool cutsAs(const Controls& other) const {
+            return frequency == other.frequency && peak == other.peak &&
+                   frequencyConstant == other.frequencyConstant && peakConstant == other.peakConstant;
+        }
     };
 
     // The inputs of a shared unit's lanes for one block.
     using LaneInputs = std::array<const wave::BasicBlock<float>*, ParallelFilterUnit::kLanes>;
 
+    // computeTogether for two units that have not run in this block.
+    void runTogether(GenericFilter& next, int count) noexcept;
     void gatherControls(int count);
     void leaveSharedUnit();
     void processOwn(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count);
@@ -293,9 +352,16 @@ private:
     static bool gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& inputs,
                             const int* feeders = nullptr);
     static void prepareLanes(ParallelFilterUnit& u, int count);
+    // The first active lane before lane given the same controls (-1: none).
+    static int sameLane(const Controls* const* controls, const ParallelFilterUnit::KeptControls* given,
+                        int lane) noexcept;
     static void finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs, int count);
     // Both units of a pair for one block; feeders as for gatherLanes.
     static void processPair(ParallelFilterUnit& a, ParallelFilterUnit& b, const int* feeders, int count);
+    // Which lanes of b read a filter of a (feeders) and whether the two may
+    // run in one pass at all, from the filters' inputs.
+    static void scanPair(const ParallelFilterUnit& a, const ParallelFilterUnit& b,
+                         ParallelFilterUnit::PairWiring& wiring) noexcept;
     // The mix step: sets the current block from in and the unit's output.
     void applyMix(const wave::BasicBlock<float>& in, const wave::BasicBlock<float>& filtered,
                   wave::BasicBlock<float>* out, int count);

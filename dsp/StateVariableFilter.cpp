@@ -49,6 +49,22 @@ StateVariableFilter::StateVariableFilter(wave::Environment& environment, const C
     }
     band_.resize(kMaxStages * kLanes);
     low_.resize(kMaxStages * kLanes);
+    const int m = maxBlock_;
+    float* w = work_;
+    arrays_ = Arrays{w,          w + 4 * m,  w + 20 * m, w + 24 * m, w + 28 * m,
+                     w + 32 * m, w + 36 * m, w + 40 * m, w + 52 * m, w + 56 * m};
+    const Arrays& a = arrays_;
+    const std::size_t stride = std::size_t(m * kLanes);
+    chain_.stages[0] = OversampledSvfCoefficients{a.f, a.q, a.low, a.band, a.high, a.inputGain, a.cubic};
+    for (int st = 1; st < kMaxStages; ++st)
+        chain_.stages[st] =
+            OversampledSvfCoefficients{a.f, a.q + std::size_t(st) * stride, a.low, a.band, a.high};
+    for (int lane = 0; lane < kLanes; ++lane) {
+        chain_.clip.scales[lane] = a.clipScale + lane * m;
+        chain_.clip.gains[lane] = a.clipLevel + lane * m;
+    }
+    chain_.lanes = SvfChainLanes{chain_.in, chain_.out, segments(), chain_.stages,
+                                 stages_,   &band_[0],  &low_[0],   &chain_.clip};
     setKeepsCoefficients(true);
     setFamily(Family::kStateVariable);
 }
@@ -57,13 +73,6 @@ StateVariableFilter::~StateVariableFilter() = default;
 
 void StateVariableFilter::setClipTable(const ClipTable* table) noexcept {
     clipTable_ = table != nullptr ? table : &tables_.clip;
-}
-
-StateVariableFilter::Arrays StateVariableFilter::arrays() const noexcept {
-    const int m = maxBlock_;
-    float* w = work_;
-    return Arrays{w,          w + 4 * m,  w + 20 * m, w + 24 * m, w + 28 * m,
-                  w + 32 * m, w + 36 * m, w + 40 * m, w + 52 * m, w + 56 * m};
 }
 
 bool StateVariableFilter::supportsSlope(int s) const {
@@ -159,7 +168,7 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     // 7. The frequency coefficient stays within its stable range.
     f = std::min(f, kMaxFrequencyCoefficient);
     // 8. Input gain and the clip stage.
-    const Arrays a = arrays();
+    const Arrays& a = arrays_;
     const float s = drive_;
     float inputGain = s;
     float scale = 0.0f;
@@ -233,8 +242,25 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     }
 }
 
+void StateVariableFilter::copyCoefficients(int from, int lane, int segment, float, float, float) noexcept {
+    // Every value computeCoefficients writes for a lane and segment.
+    const Arrays& a = arrays_;
+    const int lanes = laneCount();
+    const std::size_t to = std::size_t(segment * lanes + lane);
+    const std::size_t source = std::size_t(segment * lanes + from);
+    for (float* row : {a.inputGain, a.cubic, a.f, a.low, a.band, a.high})
+        row[to] = row[source];
+    const std::size_t stride = std::size_t(maxBlock_ * lanes);
+    for (int st = 0; st < stages_; ++st)
+        a.q[std::size_t(st) * stride + to] = a.q[std::size_t(st) * stride + source];
+    const std::size_t clipTo = std::size_t(lane * maxBlock_ + segment);
+    const std::size_t clipSource = std::size_t(from * maxBlock_ + segment);
+    a.clipScale[clipTo] = a.clipScale[clipSource];
+    a.clipLevel[clipTo] = a.clipLevel[clipSource];
+}
+
 StateVariableFilter::Coefficients StateVariableFilter::coefficients(int lane, int segment) const noexcept {
-    const Arrays a = arrays();
+    const Arrays& a = arrays_;
     const int lanes = laneCount();
     const std::size_t index = std::size_t(segment * lanes + lane);
     Coefficients c{};
@@ -253,7 +279,7 @@ StateVariableFilter::Coefficients StateVariableFilter::coefficients(int lane, in
 
 void StateVariableFilter::clipLane(int lane, const float* in, float* out, int count,
                                    bool threefold) noexcept {
-    const Arrays a = arrays();
+    const Arrays& a = arrays_;
     const FunctionTable& t = clipTable_->table();
     TableLookup lookup{t.values(),
                        t.size() - 1,
@@ -269,7 +295,7 @@ void StateVariableFilter::clipLane(int lane, const float* in, float* out, int co
 }
 
 void StateVariableFilter::process(const float* in, float* out, int count) noexcept {
-    const Arrays a = arrays();
+    const Arrays& a = arrays_;
     const int* seg = segments();
     const bool over = oversampling.getValue() != kOversamplingOff;
     float* threefold = a.oversampled;
@@ -289,7 +315,7 @@ void StateVariableFilter::process(const float* in, float* out, int count) noexce
 }
 
 void StateVariableFilter::neutralizeInactiveLanes() noexcept {
-    const Arrays a = arrays();
+    const Arrays& a = arrays_;
     const int segmentsInBlock = segmentCount();
     for (int lane = 0; lane < kLanes; ++lane) {
         if (isLaneActive(lane)) continue;
@@ -306,7 +332,7 @@ void StateVariableFilter::neutralizeInactiveLanes() noexcept {
 }
 
 void StateVariableFilter::processParallel(int count) noexcept {
-    const Arrays a = arrays();
+    const Arrays& a = arrays_;
     const int* seg = segments();
     neutralizeInactiveLanes();
     const bool over = oversampling.getValue() != kOversamplingOff;
@@ -322,8 +348,7 @@ void StateVariableFilter::processParallel(int count) noexcept {
     if (!over && stages_ > 1) {
         // Every stage and the clip in one pass over the block (a single
         // stage has no other recurrence to overlap with and runs faster alone).
-        ChainLanes r;
-        describe(r);
+        ChainLanes& r = describe();
         Kernels::svfChain4(r.in, r.out, count, seg, r.stages, stages_, &band_[0], &low_[0], r.clip);
         return;
     }
@@ -352,26 +377,21 @@ bool StateVariableFilter::canRunWith(const ParallelFilterUnit& other) const noex
            partner.oversampling.getValue() == kOversamplingOff;
 }
 
-void StateVariableFilter::describe(ChainLanes& r) noexcept {
-    const Arrays a = arrays();
-    const std::size_t stride = std::size_t(maxBlock_ * kLanes);
-    r.stages[0] = OversampledSvfCoefficients{a.f, a.q, a.low, a.band, a.high, a.inputGain, a.cubic};
-    for (int st = 1; st < stages_; ++st)
-        r.stages[st] = OversampledSvfCoefficients{a.f, a.q + std::size_t(st) * stride, a.low, a.band, a.high};
+StateVariableFilter::ChainLanes& StateVariableFilter::describe() noexcept {
+    ChainLanes& r = chain_;
     const FunctionTable& t = clipTable_->table();
-    r.clip = ClipLookup4{{t.values(), t.size() - 1, 0 - t.indexOffsetWhole(), t.indexScale(),
-                          t.indexOffsetFraction(), nullptr, nullptr},
-                         {},
-                         {},
-                         {}};
+    r.clip.table = TableLookup{
+        t.values(), t.size() - 1, 0 - t.indexOffsetWhole(), t.indexScale(), t.indexOffsetFraction(),
+        nullptr,    nullptr};
     for (int lane = 0; lane < kLanes; ++lane) {
         r.in[lane] = laneInput(lane);
         r.out[lane] = laneOutput(lane).data();
-        r.clip.scales[lane] = a.clipScale + lane * maxBlock_;
-        r.clip.gains[lane] = a.clipLevel + lane * maxBlock_;
         r.clip.active[lane] = isLaneActive(lane);
     }
-    r.lanes = SvfChainLanes{r.in, r.out, segments(), r.stages, stages_, &band_[0], &low_[0], &r.clip};
+    r.lanes.segments = segments();
+    r.lanes.stageCount = stages_;
+    r.lanes.mixes = nullptr;
+    return r;
 }
 
 void StateVariableFilter::processTogether(ParallelFilterUnit& other, int count, int trail,
@@ -379,9 +399,8 @@ void StateVariableFilter::processTogether(ParallelFilterUnit& other, int count, 
     auto& partner = static_cast<StateVariableFilter&>(other);
     neutralizeInactiveLanes();
     partner.neutralizeInactiveLanes();
-    ChainLanes mine, theirs;
-    describe(mine);
-    partner.describe(theirs);
+    ChainLanes& mine = describe();
+    partner.describe();
     mine.lanes.mixes = mixes;
-    PairKernels::active().svfChains(mine.lanes, theirs.lanes, count, trail);
+    PairKernels::active().svfChains(mine.lanes, partner.chain_.lanes, count, trail);
 }

@@ -72,6 +72,8 @@ public:
     void prepareBlock() noexcept override;
     void computeCoefficients(int lane, int segment, float frequency, float peak,
                              float gain) noexcept override;
+    void copyCoefficients(int from, int lane, int segment, float frequency, float peak,
+                          float gain) noexcept override;
     void processParallel(int count) noexcept override;
     void resetLane(int lane) noexcept override;
     // Two state-variable filters without oversampling, each with a work
@@ -123,17 +125,20 @@ private:
         SvfChainLanes lanes;
     };
 
-    Arrays arrays() const noexcept;
     void clipLane(int lane, const float* in, float* out, int count, bool threefold) noexcept;
     // Lanes without a filter run on silence with neutral coefficients.
     void neutralizeInactiveLanes() noexcept;
-    void describe(ChainLanes& r) noexcept;
+    // The lanes of this block as a chain kernel takes them (chain_, whose
+    // fixed parts the constructor set, brought up to date; no mixes).
+    ChainLanes& describe() noexcept;
 
     const FilterTables& tables_;
     const ClipTable* clipTable_;
     AlignedBuffer<float> ownWork_;
     float* work_;
     int maxBlock_;
+    Arrays arrays_{}; // where the coefficient arrays lie in the work block
+    ChainLanes chain_{};
     AlignedBuffer<float> band_;
     AlignedBuffer<float> low_;
     float log2SampleRate_ = 0.0f;

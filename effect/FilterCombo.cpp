@@ -25,7 +25,7 @@ void FilterCombo::Output::produce(wave::BasicBlock<float>*, int count, wave::Pro
         if (owner_.input_ != nullptr && owner_.mixesHeld()) setForward(owner_.input_);
         return;
     }
-    owner_.settleSecondInput();
+    if (owner_.filters_[1]->getInput() == owner_.secondInput_.get()) owner_.settleSecondInput();
     // Serial and parallel routings pull both filters: their positions can
     // run in one pass (not while filter 2 reads a crossfade).
     if (owner_.routing.getValue() != FilterRouting::kPerChannel &&

@@ -352,6 +352,27 @@ template <class Unit> struct PositionPair {
         b[3]->mix.getParameter().setValue(0.0f, 0.0f);
         b[3]->mix.getParameter().setValue(1.0f, 15.0f);
     }
+    // Wiring that changes between blocks: a filter of b reading another
+    // filter of a (or a's instead of an input); side by side, a filter of a
+    // reading one of b (then the units cannot run in one pass), and back; a
+    // filter of b leaving its unit and joining again in the last lane.
+    void rewire(int block, bool serial) {
+        switch (block) {
+        case 17:
+            b[1]->setInput(a[3].get());
+            break;
+        case 20:
+            if (!serial) a[3]->setInput(b[0].get());
+            break;
+        case 23:
+            a[3]->setInput(&right);
+            b[1]->setParallelUnit(nullptr);
+            b[1]->setParallelUnit(&unitB);
+            break;
+        default:
+            break;
+        }
+    }
     // Pulls b's filters (all but `skipped`) and a's first: the others of a
     // are computed for b's.
     std::vector<float> run(int count, bool together, int skipped) {
@@ -390,11 +411,13 @@ template <class Unit> void expectPairedEqualsOnTheirOwn() {
             PositionPair<Unit> paired(serial), alone(serial);
             paired.unitA.pairWith(&paired.unitB);
             const int counts[] = {20, 32, 100, 128, 7, 64, 33};
-            for (int block = 0; block < 28; ++block) {
+            for (int block = 0; block < 30; ++block) {
                 if (block == 9) {
                     paired.glide();
                     alone.glide();
                 }
+                paired.rewire(block, serial);
+                alone.rewire(block, serial);
                 const int count = counts[block % 7];
                 const int skipped = block >= 12 && block < 15 ? 2 : -1;
                 const std::vector<float> x = paired.run(count, true, skipped);
@@ -411,7 +434,8 @@ template <class Unit> void expectPairedEqualsOnTheirOwn() {
 // gives when each unit runs on its own pull: in series (the second position
 // trails the first and reads its mixed output, through a mix gliding out and
 // a filter that passes its input) and side by side; with different stage
-// counts, odd block lengths, a filter nobody pulls for a while; state-
+// counts, odd block lengths, a filter nobody pulls for a while, wiring that
+// changes between blocks; state-
 // variable units and biquads (whose lanes keep their own segments and
 // restart after a gap); on each path.
 TEST(GenericFilterLanes, PairedUnitsEqualUnitsRunOnTheirOwn) {

@@ -249,6 +249,17 @@ struct KeptCoefficientsRig {
         case 120:
             alone.frequency.setSource(nullptr);
             break;
+        // Two lanes given the same controls: held, then sweeping together.
+        case 130:
+            filters[3]->frequency.getParameter().setValue(filters[2]->frequency.getParameter().getTarget(),
+                                                          0.0f);
+            filters[3]->peak.getParameter().setValue(filters[2]->peak.getParameter().getTarget(), 0.0f);
+            filters[3]->gain.getParameter().setValue(filters[2]->gain.getParameter().getTarget(), 0.0f);
+            break;
+        case 140:
+            for (int i : {2, 3})
+                filters[std::size_t(i)]->frequency.setSource(&sweep);
+            break;
         default:
             break;
         }
@@ -287,11 +298,12 @@ struct KeptCoefficientsRig {
 // samples of filters that compute them every block: through a control
 // change after many steady blocks, a response, slope and characteristic
 // switch, a filter leaving its lane and joining again, a lane switched off
-// and on, a new sample rate, a unit used alone and as lanes at once, and two
-// units sharing their work block.
+// and on, a new sample rate, a unit used alone and as lanes at once, two
+// units sharing their work block, and two lanes given the same controls
+// (one takes the other's coefficients).
 TEST(MultiDesignFilter, KeptCoefficientsGiveTheSamplesOfComputedOnes) {
     KeptCoefficientsRig kept(true), computed(false);
-    for (int block = 0; block < 130; ++block) {
+    for (int block = 0; block < 150; ++block) {
         const int count = block % 7 == 3 ? 13 : 32;
         const std::vector<float> a = kept.run(block, count), b = computed.run(block, count);
         ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "block " << block;

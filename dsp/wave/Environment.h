@@ -117,6 +117,12 @@ public:
         ++graphSerial_;
         if (deferredMarks_ != nullptr) catchUpMarks();
     }
+    // A count that moves whenever a one-input producer gets another input
+    // (FilterBase::setInput) and whatever an owner reports (noteWiringChange)
+    // for other changes of who reads whom. What follows from the wiring
+    // alone may be kept while it stays the same.
+    std::uint32_t getWiringSerial() const { return wiringSerial_; }
+    void noteWiringChange() noexcept { ++wiringSerial_; }
     // Marks that wait: caught up at the next change (before the change
     // itself looks at them). One owner at a time.
     void deferMarks(DeferredMarks* record) noexcept { deferredMarks_ = record; }
@@ -163,6 +169,7 @@ private:
     bool shortcutsAllowed_ = true;
     bool scheduledDone_ = false;
     std::uint32_t graphSerial_ = 0;
+    std::uint32_t wiringSerial_ = 0;
     DeferredMarks* deferredMarks_ = nullptr;
     int allocationBlockSize_ = 128;
     int producerCount_ = 0;

@@ -233,7 +233,12 @@ class FilterBase : public Producer {
 public:
     using Producer::Producer;
     Producer* getInput() const { return input_; }
-    void setInput(Producer* input) { input_ = input; }
+    // Another input moves the environment's wiring serial.
+    void setInput(Producer* input) noexcept {
+        if (input == input_) return;
+        input_ = input;
+        getEnvironment().noteWiringChange();
+    }
 
 protected:
     const BasicBlock<float>& pullInput(int count) { return pull(input_, getEnvironment(), count); }
