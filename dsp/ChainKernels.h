@@ -226,17 +226,23 @@ template <int G> struct GroupCursors {
         for (int g = 0; g < G; ++g)
             cursor[g] = SegmentCursor(segments[g]);
     }
-    // Every group moves on by a sample, or only group `only` (0 or more).
-    [[gnu::always_inline]] bool next(int only = -1) {
-        bool moved = false;
-        for (int g = 0; g < G; ++g) {
-            if (only >= 0 && g != only) continue;
-            if (cursor[g].next()) {
-                segment[g] = cursor[g].index();
-                moved = true;
+    // Every group moves on by a sample (Only < 0), or group Only alone.
+    template <int Only> [[gnu::always_inline]] bool next() {
+        static_assert(Only < G);
+        if constexpr (Only >= 0) {
+            if (!cursor[Only].next()) return false;
+            segment[Only] = cursor[Only].index();
+            return true;
+        } else {
+            bool moved = false;
+            for (int g = 0; g < G; ++g) {
+                if (cursor[g].next()) {
+                    segment[g] = cursor[g].index();
+                    moved = true;
+                }
             }
+            return moved;
         }
-        return moved;
     }
 };
 
@@ -287,8 +293,8 @@ template <class L, class Step, class Record> struct ChainStage {
 
     // Moves on by a sample (see GroupCursors::next), reloading the
     // coefficients when a segment starts.
-    [[gnu::always_inline]] void next(int only = -1) {
-        if (cursors.next(only)) [[unlikely]]
+    template <int Only> [[gnu::always_inline]] void next() {
+        if (cursors.template next<Only>()) [[unlikely]]
             reload();
     }
     void reload() { loadCoefficients<L>(step, c, cursors.segment); }
@@ -297,19 +303,20 @@ template <class L, class Step, class Record> struct ChainStage {
         step(x, &y);
         return y;
     }
-    // One sample through the stage for every group (only < 0) or for group
-    // `only` alone (the other keeps its state); a group's lanes outside
+    // One sample through the stage for every group (Only < 0) or for group
+    // Only alone (the other keeps its state); a group's lanes outside
     // present (a group without this stage) pass v on.
-    [[gnu::always_inline]] F run(F v, int only, const typename L::M groupLanes[], typename L::M present) {
+    template <int Only>
+    [[gnu::always_inline]] F run(F v, const typename L::M groupLanes[], typename L::M present) {
         F out;
-        if (only < 0) {
-            next();
+        if constexpr (Only < 0) {
+            next<Only>();
             out = (*this)(v);
         } else {
             const auto saved = step.state();
-            next(only);
+            next<Only>();
             out = (*this)(v);
-            step.keep(groupLanes[only], saved);
+            step.keep(groupLanes[Only], saved);
         }
         if constexpr (G > 1) out = select(present, out, v);
         return out;
@@ -364,8 +371,8 @@ template <class L> struct ClipStage {
         indexOffset = L::setGroupsInt(indexOffsets);
         active = L::load(flags) > L::splat(0.0f);
     }
-    [[gnu::always_inline]] void next(int only = -1) {
-        if (cursors.next(only)) [[unlikely]]
+    template <int Only> [[gnu::always_inline]] void next() {
+        if (cursors.template next<Only>()) [[unlikely]]
             reload();
     }
     void reload() {
@@ -399,6 +406,18 @@ template <class L> struct ClipStage {
     [[gnu::always_inline]] F operator()(F y) const { return select(active, gain * lookup(y), y); }
 };
 
+// Where the n samples from s lie against a block of count samples: all
+// inside, all outside, or across one of its ends.
+enum class RowSpan { kInside, kOutside, kAcross };
+[[gnu::always_inline]] inline RowSpan rowSpan(int s, int n, int count) {
+    if (s >= 0 && s + n <= count) return RowSpan::kInside;
+    if (s + n <= 0 || s >= count) return RowSpan::kOutside;
+    return RowSpan::kAcross;
+}
+
+// Four zeros: the row of a group whose four samples lie outside the block.
+alignas(16) constexpr float kZeroRow[4] = {};
+
 // Four samples of lane `lane` from each group g, starting at at[g]; samples
 // outside [0, count) read as 0.
 template <class L>
@@ -420,26 +439,18 @@ typename L::F loadRow(const float* const* const in[], int lane, const int at[], 
     return L::loadGroups(p);
 }
 
-// The first n of four samples of lane `lane` to each group g at at[g],
-// those inside [0, count) only.
-template <class L>
-void storeRow(float* const* const out[], int lane, const int at[], int n, int count, typename L::F v) {
+// The first n of group g's four samples in v to out from s, those inside
+// [0, count) only.
+template <class L> void storeSamples(float* out, int s, int n, int count, typename L::F v, int g) {
     static_assert(kFourLanesToAGroup<L>);
-    for (int g = 0; g < L::kGroups; ++g) {
-        const int s = at[g];
-        if (n == 4 && s >= 0 && s + 4 <= count) {
-            L::storeGroup(out[g][lane] + s, v, g);
-            continue;
-        }
-        float t[4];
-        L::storeGroup(t, v, g);
-        for (int i = 0; i < n; ++i)
-            if (s + i >= 0 && s + i < count) out[g][lane][s + i] = t[i];
-    }
+    float t[4];
+    L::storeGroup(t, v, g);
+    for (int i = 0; i < n; ++i)
+        if (s + i >= 0 && s + i < count) out[s + i] = t[i];
 }
 
 // The pipelined run of N stages and an optional finishing step over a
-// block. Chain provides stage(j, v, only) and finish(v, only) (only: -1 for
+// block. Chain provides stage<Only>(j, v) and finish<Only>(v) (Only: -1 for
 // every group, else the one group whose sample is inside the block; the
 // other keeps its state), and kFinishing.
 //
@@ -449,16 +460,25 @@ void storeRow(float* const* const out[], int lane, const int at[], int n, int co
 // may trail group 0 by `trail` samples (a multiple of 4, at least kDepth +
 // 3): its samples then enter that many steps later, so it may read what
 // group 0 stored (its outputs, and the mixes of ChainMix) in the same pass.
+//
+// The steps fall into stretches: where every stage works on the same groups
+// (all of them in the middle of the block; group 0 alone before group 1
+// enters, group 1 alone after group 0 has left) a step runs its stages
+// without asking, and only the few steps around the stretches' ends, where
+// the stages' samples lie in different groups, ask per stage.
 template <class L, int N, class Chain> struct Pipeline {
     static_assert(kFourLanesToAGroup<L>);
     using F = typename L::F;
     using M = typename L::M;
     static constexpr int G = L::kGroups;
+    static_assert(G == 1 || G == 2);
     static constexpr int kDepth = Chain::kFinishing ? N + 1 : N; // steps from input to output
     // The rings hold the four samples loaded ahead of stage 0 and the four
     // waiting to be stored behind the last step.
     static constexpr int kRing = 16;
     static constexpr int kMask = kRing - 1;
+    // The steps whose stages work on different groups (see edgeStep).
+    static constexpr int kEdge = -2;
 
     explicit Pipeline(Chain& owner) : chain(owner) {}
 
@@ -472,60 +492,75 @@ template <class L, int N, class Chain> struct Pipeline {
     float* const* out[G] = {};
     const ChainMix* mixes = nullptr; // group 0's, or none
 
-    // Stage j (N: the finishing step) on the sample in ring slot i.
-    [[gnu::always_inline]] void at(int j, int i, int only) {
+    // Stage j (N: the finishing step) on the sample in ring slot i, for
+    // every group (Only < 0) or group Only alone.
+    template <int Only> [[gnu::always_inline]] void at(int j, int i) {
         if (j == N) {
-            y[i] = chain.finish(carry[N - 1], only);
+            y[i] = chain.template finish<Only>(carry[N - 1]);
             return;
         }
-        F v = chain.stage(j, j == 0 ? x[i] : carry[j - 1], only);
+        F v = chain.template stage<Only>(j, j == 0 ? x[i] : carry[j - 1]);
         if (!Chain::kFinishing && j == N - 1)
             y[i] = v;
         else
             carry[j] = v;
     }
-    // Steps with every stage on a sample every group has; stages run last
-    // to first, so each reads its predecessor's previous output before
-    // that is replaced.
-    [[gnu::always_inline]] void fullStep(int t) {
+    // A step with every stage on the same groups: all of them (Only < 0)
+    // or group Only alone. Stages run last to first, so each reads its
+    // predecessor's previous output before that is replaced.
+    template <int Only> [[gnu::always_inline]] void step(int t) {
 #pragma GCC unroll 8
         for (int j = kDepth - 1; j >= 0; --j)
-            at(j, (t - j) & kMask, -1);
+            at<Only>(j, (t - j) & kMask);
     }
-    // Steps at the ends, where a stage's sample may lie outside the block
-    // for one group (it then keeps its state) or for both (nothing runs).
+    // A step at the ends of a stretch, where a stage's sample may lie
+    // outside the block for one group (it then keeps its state) or for
+    // every group (nothing runs).
     [[gnu::always_inline]] void edgeStep(int t) {
 #pragma GCC unroll 8
         for (int j = kDepth - 1; j >= 0; --j) {
             const int v = t - j;
-            int inside = 0;
-            int group = -1;
-            for (int g = 0; g < G; ++g) {
-                if (v - offset[g] >= 0 && v - offset[g] < count) {
-                    ++inside;
-                    group = g;
-                }
+            const bool first = v >= 0 && v < count;
+            if constexpr (G == 1) {
+                if (first) at<-1>(j, v & kMask);
+            } else {
+                const bool second = v >= offset[1] && v - offset[1] < count;
+                if (first && second)
+                    at<-1>(j, v & kMask);
+                else if (first)
+                    at<0>(j, v & kMask);
+                else if (second)
+                    at<1>(j, v & kMask);
             }
-            if (inside == G)
-                at(j, v & kMask, -1);
-            else if (inside == 1)
-                at(j, v & kMask, group);
         }
     }
-    // Inputs of the four steps from t (a multiple of 4).
+    // Inputs of the four steps from t (a multiple of 4). A group's four
+    // samples inside the block are read in place and those outside read as
+    // zeros; only four across the block's end (a count that is not a
+    // multiple of 4) are gathered one by one.
     [[gnu::always_inline]] void load(int t) {
         int at[G];
-        bool inside = true;
+        bool inside[G];
+        bool all = true;
+        bool whole = true;
         for (int g = 0; g < G; ++g) {
             at[g] = t - offset[g];
-            inside = inside && at[g] >= 0 && at[g] + 4 <= count;
+            const RowSpan span = rowSpan(at[g], 4, count);
+            inside[g] = span == RowSpan::kInside;
+            all = all && inside[g];
+            whole = whole && span != RowSpan::kAcross;
         }
         const int slot = t & kMask;
         for (int lane = 0; lane < 4; ++lane) {
-            if (inside) {
+            if (all) {
                 const float* p[G];
                 for (int g = 0; g < G; ++g)
                     p[g] = in[g][lane] + at[g];
+                x[slot + lane] = L::loadGroups(p);
+            } else if (whole) {
+                const float* p[G];
+                for (int g = 0; g < G; ++g)
+                    p[g] = inside[g] ? in[g][lane] + at[g] : kZeroRow;
                 x[slot + lane] = L::loadGroups(p);
             } else {
                 x[slot + lane] = loadRow<L>(in, lane, at, count);
@@ -534,22 +569,26 @@ template <class L, int N, class Chain> struct Pipeline {
         L::transpose(x[slot], x[slot + 1], x[slot + 2], x[slot + 3]);
     }
     // Outputs of the n steps from u (a multiple of 4), and group 0's mixes.
+    // A group's four samples inside the block are stored in place, those
+    // outside not at all, the rest one by one.
     [[gnu::always_inline]] void store(int u, int n) {
         int at[G];
-        for (int g = 0; g < G; ++g)
+        RowSpan span[G];
+        bool inside = n == 4;
+        for (int g = 0; g < G; ++g) {
             at[g] = u - offset[g];
+            span[g] = rowSpan(at[g], n, count);
+            inside = inside && span[g] == RowSpan::kInside;
+        }
         const int slot = u & kMask;
         F rows[4] = {y[slot], y[slot + 1], y[slot + 2], y[slot + 3]};
         L::transpose(rows[0], rows[1], rows[2], rows[3]);
-        bool inside = n == 4;
-        for (int g = 0; g < G; ++g)
-            inside = inside && at[g] >= 0 && at[g] + 4 <= count;
         for (int lane = 0; lane < 4; ++lane) {
-            if (inside) {
-                for (int g = 0; g < G; ++g)
+            for (int g = 0; g < G; ++g) {
+                if (inside || (n == 4 && span[g] == RowSpan::kInside))
                     L::storeGroup(out[g][lane] + at[g], rows[lane], g);
-            } else {
-                storeRow<L>(out, lane, at, n, count, rows[lane]);
+                else if (span[g] != RowSpan::kOutside)
+                    storeSamples<L>(out[g][lane], at[g], n, count, rows[lane], g);
             }
         }
         if (mixes == nullptr) return;
@@ -572,6 +611,17 @@ template <class L, int N, class Chain> struct Pipeline {
         const int u = t - (kDepth - 1);
         if (u >= 0 && ((u & 3) == 3 || u == total - 1)) store(u & ~3, (u & 3) + 1);
     }
+    // The steps from t up to end, of one kind: kEdge, or as step<Only>.
+    template <int Only> [[gnu::always_inline]] void stretch(int& t, int end, int total) {
+        for (; t < end; ++t) {
+            edges(t, total);
+            if constexpr (Only == kEdge)
+                edgeStep(t);
+            else
+                step<Only>(t);
+            stores(t, total);
+        }
+    }
     void run(const float* const* const inputs[G], float* const* const outputs[G], int samples, int trail,
              const ChainMix* groupMixes) {
         count = samples;
@@ -581,28 +631,23 @@ template <class L, int N, class Chain> struct Pipeline {
             offset[g] = g == 0 ? 0 : trail;
         }
         mixes = groupMixes;
-        const int total = count + offset[G - 1];
-        // Every stage of every group inside the block from steadyStart on,
-        // up to (not including) steadyEnd.
-        const int steadyStart = offset[G - 1] + kDepth - 1;
-        const int steadyEnd = count;
+        const int lag = offset[G - 1];
+        const int total = count + lag;
         const int last = total + kDepth - 1;
+        auto least = [](int a, int b) { return a < b ? a : b; };
+        // Step t runs stage j on sample t - j of group 0 and t - j - lag of
+        // group 1. Group 0 alone has every stage's sample from kDepth - 1 up
+        // to the first of count and lag; every group from lag + kDepth - 1
+        // up to count; group 1 alone from the last of count and lag, plus
+        // kDepth - 1, up to total. Any of these may be empty.
         int t = 0;
-        for (; t < steadyStart && t < last; ++t) {
-            edges(t, total);
-            edgeStep(t);
-            stores(t, total);
-        }
-        for (; t < steadyEnd; ++t) {
-            edges(t, total);
-            fullStep(t);
-            stores(t, total);
-        }
-        for (; t < last; ++t) {
-            edges(t, total);
-            edgeStep(t);
-            stores(t, total);
-        }
+        stretch<kEdge>(t, least(kDepth - 1, last), total);
+        if constexpr (G > 1) stretch<0>(t, least(count, lag), total);
+        stretch<kEdge>(t, least(lag + kDepth - 1, last), total);
+        stretch<-1>(t, count, total);
+        stretch<kEdge>(t, least((count > lag ? count : lag) + kDepth - 1, last), total);
+        if constexpr (G > 1) stretch<1>(t, total, total);
+        stretch<kEdge>(t, last, total);
     }
 };
 
@@ -642,12 +687,12 @@ template <class L, int N> struct SvfChain {
 
     M groupLanes[G];
 
-    [[gnu::always_inline]] F stage(int j, F v, int only) {
-        return j == 0 ? first.run(v, only, groupLanes, present[0])
-                      : rest[j - 1].run(v, only, groupLanes, present[j]);
+    template <int Only> [[gnu::always_inline]] F stage(int j, F v) {
+        return j == 0 ? first.template run<Only>(v, groupLanes, present[0])
+                      : rest[j - 1].template run<Only>(v, groupLanes, present[j]);
     }
-    [[gnu::always_inline]] F finish(F v, int only) {
-        clip.next(only);
+    template <int Only> [[gnu::always_inline]] F finish(F v) {
+        clip.template next<Only>();
         return clip(v);
     }
 
@@ -722,10 +767,10 @@ template <class L, int N> struct TptChain {
 
     M groupLanes[G];
 
-    [[gnu::always_inline]] F stage(int j, F v, int only) {
-        return sections[j].run(v, only, groupLanes, present[j]);
+    template <int Only> [[gnu::always_inline]] F stage(int j, F v) {
+        return sections[j].template run<Only>(v, groupLanes, present[j]);
     }
-    [[gnu::always_inline]] F finish(F v, int) { return v; }
+    template <int Only> [[gnu::always_inline]] F finish(F v) { return v; }
 
     void run(const TptCascadeLanes* const lanes[G], int count, int trail) {
         const int* segments[G];
