@@ -73,6 +73,15 @@ public:
         return true;
     }
     int index() const { return index_; }
+    // Moves to the first segment that is not empty without taking a sample
+    // from it: next() then stays in it and reports no new segment. For a
+    // block of at least one sample.
+    void enterFirst() {
+        do {
+            ++index_;
+            remaining_ = segments_[index_];
+        } while (remaining_ <= 0);
+    }
 
 private:
     const int* segments_;
@@ -222,9 +231,16 @@ template <int G> struct GroupCursors {
     SegmentCursor cursor[G];
     int segment[G] = {};
 
-    void start(const int* const segments[G]) {
-        for (int g = 0; g < G; ++g)
+    // Every group at the start of its segments of a block of count
+    // samples; in the first segment already where count > 0.
+    void start(const int* const segments[G], int count) {
+        for (int g = 0; g < G; ++g) {
             cursor[g] = SegmentCursor(segments[g]);
+            if (count > 0) {
+                cursor[g].enterFirst();
+                segment[g] = cursor[g].index();
+            }
+        }
     }
     // Every group moves on by a sample (Only < 0), or group Only alone.
     template <int Only> [[gnu::always_inline]] bool next() {
@@ -287,10 +303,17 @@ void loadCoefficients(Step& step, const TptSection4* const c[], const int segmen
 template <class L, class Step, class Record> struct ChainStage {
     using F = typename L::F;
     static constexpr int G = L::kGroups;
+    using State = typename Step::State;
     const Record* c[G] = {};
     GroupCursors<G> cursors;
     Step step{};
 
+    // At the start of a block of count samples, with the first segments'
+    // coefficients (c set).
+    void start(const int* const segments[G], int count) {
+        cursors.start(segments, count);
+        if (count > 0) reload();
+    }
     // Moves on by a sample (see GroupCursors::next), reloading the
     // coefficients when a segment starts.
     template <int Only> [[gnu::always_inline]] void next() {
@@ -304,12 +327,13 @@ template <class L, class Step, class Record> struct ChainStage {
         return y;
     }
     // One sample through the stage for every group (Only < 0) or for group
-    // Only alone (the other keeps its state); a group's lanes outside
-    // present (a group without this stage) pass v on.
-    template <int Only>
+    // Only alone (the other keeps its state where Keep; else its state is
+    // the caller's to restore); a group's lanes outside present (a group
+    // without this stage) pass v on.
+    template <int Only, bool Keep>
     [[gnu::always_inline]] F run(F v, const typename L::M groupLanes[], typename L::M present) {
         F out;
-        if constexpr (Only < 0) {
+        if constexpr (Only < 0 || !Keep) {
             next<Only>();
             out = (*this)(v);
         } else {
@@ -370,6 +394,11 @@ template <class L> struct ClipStage {
         maxIndexInt = L::setGroupsInt(maximaInt);
         indexOffset = L::setGroupsInt(indexOffsets);
         active = L::load(flags) > L::splat(0.0f);
+    }
+    // At the start of a block of count samples (after setUp).
+    void start(const int* const segments[G], int count) {
+        cursors.start(segments, count);
+        if (count > 0) reload();
     }
     template <int Only> [[gnu::always_inline]] void next() {
         if (cursors.template next<Only>()) [[unlikely]]
@@ -494,24 +523,25 @@ template <class L, int N, class Chain> struct Pipeline {
 
     // Stage j (N: the finishing step) on the sample in ring slot i, for
     // every group (Only < 0) or group Only alone.
-    template <int Only> [[gnu::always_inline]] void at(int j, int i) {
+    template <int Only, bool Keep = true> [[gnu::always_inline]] void at(int j, int i) {
         if (j == N) {
             y[i] = chain.template finish<Only>(carry[N - 1]);
             return;
         }
-        F v = chain.template stage<Only>(j, j == 0 ? x[i] : carry[j - 1]);
+        F v = chain.template stage<Only, Keep>(j, j == 0 ? x[i] : carry[j - 1]);
         if (!Chain::kFinishing && j == N - 1)
             y[i] = v;
         else
             carry[j] = v;
     }
     // A step with every stage on the same groups: all of them (Only < 0)
-    // or group Only alone. Stages run last to first, so each reads its
-    // predecessor's previous output before that is replaced.
+    // or group Only alone, the others' states left for the caller to
+    // restore. Stages run last to first, so each reads its predecessor's
+    // previous output before that is replaced.
     template <int Only> [[gnu::always_inline]] void step(int t) {
 #pragma GCC unroll 8
         for (int j = kDepth - 1; j >= 0; --j)
-            at<Only>(j, (t - j) & kMask);
+            at<Only, false>(j, (t - j) & kMask);
     }
     // A step at the ends of a stretch, where a stage's sample may lie
     // outside the block for one group (it then keeps its state) or for
@@ -612,14 +642,27 @@ template <class L, int N, class Chain> struct Pipeline {
         if (u >= 0 && ((u & 3) == 3 || u == total - 1)) store(u & ~3, (u & 3) + 1);
     }
     // The steps from t up to end, of one kind: kEdge, or as step<Only>.
+    // A stretch of one group alone returns the others' states at its end,
+    // not after every stage.
     template <int Only> [[gnu::always_inline]] void stretch(int& t, int end, int total) {
-        for (; t < end; ++t) {
-            edges(t, total);
-            if constexpr (Only == kEdge)
-                edgeStep(t);
-            else
+        if constexpr (Only >= 0) {
+            if (t >= end) return;
+            const auto saved = chain.states();
+            for (; t < end; ++t) {
+                edges(t, total);
                 step<Only>(t);
-            stores(t, total);
+                stores(t, total);
+            }
+            chain.template keep<Only>(saved);
+        } else {
+            for (; t < end; ++t) {
+                edges(t, total);
+                if constexpr (Only == kEdge)
+                    edgeStep(t);
+                else
+                    step<Only>(t);
+                stores(t, total);
+            }
         }
     }
     void run(const float* const* const inputs[G], float* const* const outputs[G], int samples, int trail,
@@ -687,9 +730,26 @@ template <class L, int N> struct SvfChain {
 
     M groupLanes[G];
 
-    template <int Only> [[gnu::always_inline]] F stage(int j, F v) {
-        return j == 0 ? first.template run<Only>(v, groupLanes, present[0])
-                      : rest[j - 1].template run<Only>(v, groupLanes, present[j]);
+    template <int Only, bool Keep> [[gnu::always_inline]] F stage(int j, F v) {
+        return j == 0 ? first.template run<Only, Keep>(v, groupLanes, present[0])
+                      : rest[j - 1].template run<Only, Keep>(v, groupLanes, present[j]);
+    }
+    // The stages' states, and their return in every group but Only.
+    struct States {
+        typename SvfStage<L, true>::State first;
+        typename SvfStage<L, false>::State rest[N > 1 ? N - 1 : 1];
+    };
+    States states() const {
+        States s;
+        s.first = first.step.state();
+        for (int j = 1; j < N; ++j)
+            s.rest[j - 1] = rest[j - 1].step.state();
+        return s;
+    }
+    template <int Only> void keep(const States& saved) {
+        first.step.keep(groupLanes[Only], saved.first);
+        for (int j = 1; j < N; ++j)
+            rest[j - 1].step.keep(groupLanes[Only], saved.rest[j - 1]);
     }
     template <int Only> [[gnu::always_inline]] F finish(F v) {
         clip.template next<Only>();
@@ -719,7 +779,7 @@ template <class L, int N> struct SvfChain {
             band[g] = lanes[g]->band;
             low[g] = lanes[g]->low;
         }
-        first.cursors.start(segments);
+        first.start(segments, count);
         first.step.band = L::loadGroups(band);
         first.step.low = L::loadGroups(low);
         present[0] = L::splat(0.0f) <= L::splat(1.0f);
@@ -729,13 +789,13 @@ template <class L, int N> struct SvfChain {
                 band[g] = lanes[g]->band + 4 * (j < counts[g] ? j : 0);
                 low[g] = lanes[g]->low + 4 * (j < counts[g] ? j : 0);
             }
-            rest[j - 1].cursors.start(segments);
+            rest[j - 1].start(segments, count);
             rest[j - 1].step.band = L::loadGroups(band);
             rest[j - 1].step.low = L::loadGroups(low);
             present[j] = stagePresent<L>(counts, j);
         }
         clip.setUp(clips);
-        clip.cursors.start(segments);
+        clip.start(segments, count);
         for (int g = 0; g < G; ++g)
             groupLanes[g] = groupMask<L>(g);
 
@@ -767,8 +827,22 @@ template <class L, int N> struct TptChain {
 
     M groupLanes[G];
 
-    template <int Only> [[gnu::always_inline]] F stage(int j, F v) {
-        return sections[j].template run<Only>(v, groupLanes, present[j]);
+    template <int Only, bool Keep> [[gnu::always_inline]] F stage(int j, F v) {
+        return sections[j].template run<Only, Keep>(v, groupLanes, present[j]);
+    }
+    // The sections' states, and their return in every group but Only.
+    struct States {
+        typename TptStage<L>::State sections[N];
+    };
+    States states() const {
+        States s;
+        for (int j = 0; j < N; ++j)
+            s.sections[j] = sections[j].step.state();
+        return s;
+    }
+    template <int Only> void keep(const States& saved) {
+        for (int j = 0; j < N; ++j)
+            sections[j].step.keep(groupLanes[Only], saved.sections[j]);
     }
     template <int Only> [[gnu::always_inline]] F finish(F v) { return v; }
 
@@ -792,7 +866,7 @@ template <class L, int N> struct TptChain {
                 s1[g] = lanes[g]->s1 + 4 * own;
                 s2[g] = lanes[g]->s2 + 4 * own;
             }
-            sections[j].cursors.start(segments);
+            sections[j].start(segments, count);
             sections[j].step.s1 = L::loadGroups(s1);
             sections[j].step.s2 = L::loadGroups(s2);
             present[j] = stagePresent<L>(counts, j);
