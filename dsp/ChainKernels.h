@@ -570,24 +570,34 @@ template <class L, int N, class Chain> struct Pipeline {
     // multiple of 4) are gathered one by one.
     [[gnu::always_inline]] void load(int t) {
         int at[G];
-        bool inside[G];
-        bool all = true;
-        bool whole = true;
+        bool inside = true;
         for (int g = 0; g < G; ++g) {
             at[g] = t - offset[g];
-            const RowSpan span = rowSpan(at[g], 4, count);
-            inside[g] = span == RowSpan::kInside;
-            all = all && inside[g];
-            whole = whole && span != RowSpan::kAcross;
+            inside = inside && rowSpan(at[g], 4, count) == RowSpan::kInside;
         }
         const int slot = t & kMask;
-        for (int lane = 0; lane < 4; ++lane) {
-            if (all) {
+        if (inside) {
+            for (int lane = 0; lane < 4; ++lane) {
                 const float* p[G];
                 for (int g = 0; g < G; ++g)
                     p[g] = in[g][lane] + at[g];
                 x[slot + lane] = L::loadGroups(p);
-            } else if (whole) {
+            }
+        } else {
+            loadAtEnds(slot, at);
+        }
+        L::transpose(x[slot], x[slot + 1], x[slot + 2], x[slot + 3]);
+    }
+    void loadAtEnds(int slot, const int at[G]) {
+        bool inside[G];
+        bool whole = true;
+        for (int g = 0; g < G; ++g) {
+            const RowSpan span = rowSpan(at[g], 4, count);
+            inside[g] = span == RowSpan::kInside;
+            whole = whole && span != RowSpan::kAcross;
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            if (whole) {
                 const float* p[G];
                 for (int g = 0; g < G; ++g)
                     p[g] = inside[g] ? in[g][lane] + at[g] : kZeroRow;
@@ -596,30 +606,26 @@ template <class L, int N, class Chain> struct Pipeline {
                 x[slot + lane] = loadRow<L>(in, lane, at, count);
             }
         }
-        L::transpose(x[slot], x[slot + 1], x[slot + 2], x[slot + 3]);
     }
     // Outputs of the n steps from u (a multiple of 4), and group 0's mixes.
     // A group's four samples inside the block are stored in place, those
     // outside not at all, the rest one by one.
     [[gnu::always_inline]] void store(int u, int n) {
         int at[G];
-        RowSpan span[G];
         bool inside = n == 4;
         for (int g = 0; g < G; ++g) {
             at[g] = u - offset[g];
-            span[g] = rowSpan(at[g], n, count);
-            inside = inside && span[g] == RowSpan::kInside;
+            inside = inside && rowSpan(at[g], n, count) == RowSpan::kInside;
         }
         const int slot = u & kMask;
         F rows[4] = {y[slot], y[slot + 1], y[slot + 2], y[slot + 3]};
         L::transpose(rows[0], rows[1], rows[2], rows[3]);
-        for (int lane = 0; lane < 4; ++lane) {
-            for (int g = 0; g < G; ++g) {
-                if (inside || (n == 4 && span[g] == RowSpan::kInside))
+        if (inside) {
+            for (int lane = 0; lane < 4; ++lane)
+                for (int g = 0; g < G; ++g)
                     L::storeGroup(out[g][lane] + at[g], rows[lane], g);
-                else if (span[g] != RowSpan::kOutside)
-                    storeSamples<L>(out[g][lane], at[g], n, count, rows[lane], g);
-            }
+        } else {
+            storeAtEnds(at, n, rows);
         }
         if (mixes == nullptr) return;
         const int first = at[0] < 0 ? 0 : at[0];
@@ -631,6 +637,19 @@ template <class L, int N, class Chain> struct Pipeline {
             for (int i = first; i < end; ++i) {
                 const float amount = m.amounts != nullptr ? m.amounts[i] : m.amount;
                 m.dest[i] = (wet[i] - m.dry[i]) * amount + m.dry[i];
+            }
+        }
+    }
+    void storeAtEnds(const int at[G], int n, const F rows[4]) {
+        RowSpan span[G];
+        for (int g = 0; g < G; ++g)
+            span[g] = rowSpan(at[g], n, count);
+        for (int lane = 0; lane < 4; ++lane) {
+            for (int g = 0; g < G; ++g) {
+                if (n == 4 && span[g] == RowSpan::kInside)
+                    L::storeGroup(out[g][lane] + at[g], rows[lane], g);
+                else if (span[g] != RowSpan::kOutside)
+                    storeSamples<L>(out[g][lane], at[g], n, count, rows[lane], g);
             }
         }
     }
