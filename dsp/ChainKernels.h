@@ -641,14 +641,20 @@ template <class L, int N, class Chain> struct Pipeline {
         }
     }
     void storeAtEnds(const int at[G], int n, const F rows[4]) {
-        RowSpan span[G];
-        for (int g = 0; g < G; ++g)
-            span[g] = rowSpan(at[g], n, count);
+        bool whole[G];
+        bool some[G];
+        for (int g = 0; g < G; ++g) {
+            const RowSpan span = rowSpan(at[g], n, count);
+            whole[g] = n == 4 && span == RowSpan::kInside;
+            some[g] = !whole[g] && span != RowSpan::kOutside;
+        }
+#pragma GCC unroll 4
         for (int lane = 0; lane < 4; ++lane) {
+#pragma GCC unroll 2
             for (int g = 0; g < G; ++g) {
-                if (n == 4 && span[g] == RowSpan::kInside)
+                if (whole[g])
                     L::storeGroup(out[g][lane] + at[g], rows[lane], g);
-                else if (span[g] != RowSpan::kOutside)
+                else if (some[g])
                     storeSamples<L>(out[g][lane], at[g], n, count, rows[lane], g);
             }
         }
@@ -911,18 +917,26 @@ template <class L, int N> struct TptChain {
 template <template <class, int> class Chain, class L, class Lanes>
 void runChain(const Lanes* const lanes[L::kGroups], int stages, int count, int trail = 0) {
     switch (stages) {
-    case 1:
-        Chain<L, 1>{}.run(lanes, count, trail);
+    case 1: {
+        Chain<L, 1> chain;
+        chain.run(lanes, count, trail);
         break;
-    case 2:
-        Chain<L, 2>{}.run(lanes, count, trail);
+    }
+    case 2: {
+        Chain<L, 2> chain;
+        chain.run(lanes, count, trail);
         break;
-    case 3:
-        Chain<L, 3>{}.run(lanes, count, trail);
+    }
+    case 3: {
+        Chain<L, 3> chain;
+        chain.run(lanes, count, trail);
         break;
-    case 4:
-        Chain<L, 4>{}.run(lanes, count, trail);
+    }
+    case 4: {
+        Chain<L, 4> chain;
+        chain.run(lanes, count, trail);
         break;
+    }
     default:
         break;
     }
