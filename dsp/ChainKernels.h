@@ -73,6 +73,10 @@ public:
         return true;
     }
     int index() const { return index_; }
+    // The samples it can move on by without starting a segment, and moving
+    // on by n of those.
+    int quiet() const { return remaining_; }
+    void pass(int n) { remaining_ -= n; }
     // Moves to the first segment that is not empty without taking a sample
     // from it: next() then stays in it and reports no new segment. For a
     // block of at least one sample.
@@ -260,6 +264,22 @@ template <int G> struct GroupCursors {
             return moved;
         }
     }
+    // The samples every group (Only < 0) or group Only can move on by
+    // without starting a segment, and moving them on by n of those.
+    template <int Only> int quiet() const {
+        if constexpr (Only >= 0) {
+            return cursor[Only].quiet();
+        } else {
+            int n = cursor[0].quiet();
+            for (int g = 1; g < G; ++g)
+                n = cursor[g].quiet() < n ? cursor[g].quiet() : n;
+            return n;
+        }
+    }
+    template <int Only> void pass(int n) {
+        for (int g = 0; g < G; ++g)
+            if (Only < 0 || g == Only) cursor[g].pass(n);
+    }
 };
 
 // A step's coefficients for the current segments, per group: from the
@@ -327,13 +347,16 @@ template <class L, class Step, class Record> struct ChainStage {
         return y;
     }
     // One sample through the stage for every group (Only < 0) or for group
-    // Only alone (the other keeps its state where Keep; else its state is
-    // the caller's to restore); a group's lanes outside present (a group
-    // without this stage) pass v on.
-    template <int Only, bool Keep>
+    // Only alone; a group's lanes outside present (a group without this
+    // stage) pass v on. At an edge step the stage moves its cursors on
+    // (reloading at a segment start) and the other group keeps its state;
+    // elsewhere the caller does both for a stretch of steps at once.
+    template <int Only, bool AtEdge>
     [[gnu::always_inline]] F run(F v, const typename L::M groupLanes[], typename L::M present) {
         F out;
-        if constexpr (Only < 0 || !Keep) {
+        if constexpr (!AtEdge) {
+            out = (*this)(v);
+        } else if constexpr (Only < 0) {
             next<Only>();
             out = (*this)(v);
         } else {
@@ -523,21 +546,22 @@ template <class L, int N, class Chain> struct Pipeline {
 
     // Stage j (N: the finishing step) on the sample in ring slot i, for
     // every group (Only < 0) or group Only alone.
-    template <int Only, bool Keep = true> [[gnu::always_inline]] void at(int j, int i) {
+    template <int Only, bool AtEdge> [[gnu::always_inline]] void at(int j, int i) {
         if (j == N) {
-            y[i] = chain.template finish<Only>(carry[N - 1]);
+            y[i] = chain.template finish<Only, AtEdge>(carry[N - 1]);
             return;
         }
-        F v = chain.template stage<Only, Keep>(j, j == 0 ? x[i] : carry[j - 1]);
+        F v = chain.template stage<Only, AtEdge>(j, j == 0 ? x[i] : carry[j - 1]);
         if (!Chain::kFinishing && j == N - 1)
             y[i] = v;
         else
             carry[j] = v;
     }
     // A step with every stage on the same groups: all of them (Only < 0)
-    // or group Only alone, the others' states left for the caller to
-    // restore. Stages run last to first, so each reads its predecessor's
-    // previous output before that is replaced.
+    // or group Only alone, where no stage starts a segment; the caller
+    // moves the cursors on and restores the other groups' states. Stages
+    // run last to first, so each reads its predecessor's previous output
+    // before that is replaced.
     template <int Only> [[gnu::always_inline]] void step(int t) {
 #pragma GCC unroll 8
         for (int j = kDepth - 1; j >= 0; --j)
@@ -552,15 +576,15 @@ template <class L, int N, class Chain> struct Pipeline {
             const int v = t - j;
             const bool first = v >= 0 && v < count;
             if constexpr (G == 1) {
-                if (first) at<-1>(j, v & kMask);
+                if (first) at<-1, true>(j, v & kMask);
             } else {
                 const bool second = v >= offset[1] && v - offset[1] < count;
                 if (first && second)
-                    at<-1>(j, v & kMask);
+                    at<-1, true>(j, v & kMask);
                 else if (first)
-                    at<0>(j, v & kMask);
+                    at<0, true>(j, v & kMask);
                 else if (second)
-                    at<1>(j, v & kMask);
+                    at<1, true>(j, v & kMask);
             }
         }
     }
@@ -667,27 +691,45 @@ template <class L, int N, class Chain> struct Pipeline {
         if (u >= 0 && ((u & 3) == 3 || u == total - 1)) store(u & ~3, (u & 3) + 1);
     }
     // The steps from t up to end, of one kind: kEdge, or as step<Only>.
-    // A stretch of one group alone returns the others' states at its end,
-    // not after every stage.
+    // Between segment starts a stretch runs its steps without moving the
+    // cursors and moves them on at once after; a step where a stage starts
+    // a segment runs as an edge step (which finds every stage on the
+    // stretch's groups). A stretch of one group alone returns the others'
+    // states at its end, not after every stage.
     template <int Only> [[gnu::always_inline]] void stretch(int& t, int end, int total) {
-        if constexpr (Only >= 0) {
-            if (t >= end) return;
-            const auto saved = chain.states();
+        if constexpr (Only == kEdge) {
             for (; t < end; ++t) {
                 edges(t, total);
-                step<Only>(t);
+                edgeStep(t);
                 stores(t, total);
             }
-            chain.template keep<Only>(saved);
         } else {
-            for (; t < end; ++t) {
-                edges(t, total);
-                if constexpr (Only == kEdge)
-                    edgeStep(t);
+            if (t >= end) return;
+            struct Nothing {};
+            const auto saved = [&] {
+                if constexpr (Only >= 0)
+                    return chain.states();
                 else
+                    return Nothing{};
+            }();
+            while (t < end) {
+                const int quiet = chain.template quiet<Only>();
+                if (quiet == 0) {
+                    edges(t, total);
+                    edgeStep(t);
+                    stores(t, total);
+                    ++t;
+                    continue;
+                }
+                const int n = quiet < end - t ? quiet : end - t;
+                for (const int stop = t + n; t < stop; ++t) {
+                    edges(t, total);
                     step<Only>(t);
-                stores(t, total);
+                    stores(t, total);
+                }
+                chain.template pass<Only>(n);
             }
+            if constexpr (Only >= 0) chain.template keep<Only>(saved);
         }
     }
     void run(const float* const* const inputs[G], float* const* const outputs[G], int samples, int trail,
@@ -755,9 +797,26 @@ template <class L, int N> struct SvfChain {
 
     M groupLanes[G];
 
-    template <int Only, bool Keep> [[gnu::always_inline]] F stage(int j, F v) {
-        return j == 0 ? first.template run<Only, Keep>(v, groupLanes, present[0])
-                      : rest[j - 1].template run<Only, Keep>(v, groupLanes, present[j]);
+    template <int Only, bool AtEdge> [[gnu::always_inline]] F stage(int j, F v) {
+        return j == 0 ? first.template run<Only, AtEdge>(v, groupLanes, present[0])
+                      : rest[j - 1].template run<Only, AtEdge>(v, groupLanes, present[j]);
+    }
+    // The samples every stage and the clip can move on by without starting
+    // a segment (see GroupCursors), and moving them on by n of those.
+    template <int Only> int quiet() const {
+        int n = first.cursors.template quiet<Only>();
+        for (int j = 1; j < N; ++j) {
+            const int q = rest[j - 1].cursors.template quiet<Only>();
+            n = q < n ? q : n;
+        }
+        const int q = clip.cursors.template quiet<Only>();
+        return q < n ? q : n;
+    }
+    template <int Only> void pass(int n) {
+        first.cursors.template pass<Only>(n);
+        for (int j = 1; j < N; ++j)
+            rest[j - 1].cursors.template pass<Only>(n);
+        clip.cursors.template pass<Only>(n);
     }
     // The stages' states, and their return in every group but Only.
     struct States {
@@ -776,8 +835,8 @@ template <class L, int N> struct SvfChain {
         for (int j = 1; j < N; ++j)
             rest[j - 1].step.keep(groupLanes[Only], saved.rest[j - 1]);
     }
-    template <int Only> [[gnu::always_inline]] F finish(F v) {
-        clip.template next<Only>();
+    template <int Only, bool AtEdge> [[gnu::always_inline]] F finish(F v) {
+        if constexpr (AtEdge) clip.template next<Only>();
         return clip(v);
     }
 
@@ -852,8 +911,22 @@ template <class L, int N> struct TptChain {
 
     M groupLanes[G];
 
-    template <int Only, bool Keep> [[gnu::always_inline]] F stage(int j, F v) {
-        return sections[j].template run<Only, Keep>(v, groupLanes, present[j]);
+    template <int Only, bool AtEdge> [[gnu::always_inline]] F stage(int j, F v) {
+        return sections[j].template run<Only, AtEdge>(v, groupLanes, present[j]);
+    }
+    // The samples every section can move on by without starting a segment
+    // (see GroupCursors), and moving them on by n of those.
+    template <int Only> int quiet() const {
+        int n = sections[0].cursors.template quiet<Only>();
+        for (int j = 1; j < N; ++j) {
+            const int q = sections[j].cursors.template quiet<Only>();
+            n = q < n ? q : n;
+        }
+        return n;
+    }
+    template <int Only> void pass(int n) {
+        for (int j = 0; j < N; ++j)
+            sections[j].cursors.template pass<Only>(n);
     }
     // The sections' states, and their return in every group but Only.
     struct States {
@@ -869,7 +942,7 @@ template <class L, int N> struct TptChain {
         for (int j = 0; j < N; ++j)
             sections[j].step.keep(groupLanes[Only], saved.sections[j]);
     }
-    template <int Only> [[gnu::always_inline]] F finish(F v) { return v; }
+    template <int Only, bool AtEdge> [[gnu::always_inline]] F finish(F v) { return v; }
 
     void run(const TptCascadeLanes* const lanes[G], int count, int trail) {
         const int* segments[G];
