@@ -690,6 +690,13 @@ template <class L, int N, class Chain> struct Pipeline {
         const int u = t - (kDepth - 1);
         if (u >= 0 && ((u & 3) == 3 || u == total - 1)) store(u & ~3, (u & 3) + 1);
     }
+    // A step inside a stretch where a stage starts a segment: rare, so
+    // kept out of the stretch's loop.
+    [[gnu::noinline]] void segmentStep(int t, int total) {
+        edges(t, total);
+        edgeStep(t);
+        stores(t, total);
+    }
     // The steps from t up to end, of one kind: kEdge, or as step<Only>.
     // Between segment starts a stretch runs its steps without moving the
     // cursors and moves them on at once after; a step where a stage starts
@@ -715,9 +722,7 @@ template <class L, int N, class Chain> struct Pipeline {
             while (t < end) {
                 const int quiet = chain.template quiet<Only>();
                 if (quiet == 0) {
-                    edges(t, total);
-                    edgeStep(t);
-                    stores(t, total);
+                    segmentStep(t, total);
                     ++t;
                     continue;
                 }
