@@ -502,9 +502,12 @@ template <class L> void storeSamples(float* out, int s, int n, int count, typena
 }
 
 // The pipelined run of N stages and an optional finishing step over a
-// block. Chain provides stage<Only>(j, v) and finish<Only>(v) (Only: -1 for
-// every group, else the one group whose sample is inside the block; the
-// other keeps its state), and kFinishing.
+// block. Chain provides stage<Only, AtEdge>(j, v) and finish<Only,
+// AtEdge>(v) (Only: -1 for every group, else the one group whose sample is
+// inside the block; AtEdge: see ChainStage::run), quiet<Only>() and
+// pass<Only>(n) (its cursors, see GroupCursors), states() and
+// keep<Only>(saved) (every group's states, and their return in every group
+// but Only), and kFinishing.
 //
 // The pipeline runs on without stopping from the first sample to the last:
 // inputs are loaded (and transposed) four samples ahead of stage 0, outputs
