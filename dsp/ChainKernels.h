@@ -73,6 +73,19 @@ public:
         return true;
     }
     int index() const { return index_; }
+    // The samples it can move on by without starting a segment, and moving
+    // on by n of those.
+    int quiet() const { return remaining_; }
+    void pass(int n) { remaining_ -= n; }
+    // Moves to the first segment that is not empty without taking a sample
+    // from it: next() then stays in it and reports no new segment. For a
+    // block of at least one sample.
+    void enterFirst() {
+        do {
+            ++index_;
+            remaining_ = segments_[index_];
+        } while (remaining_ <= 0);
+    }
 
 private:
     const int* segments_;
@@ -222,21 +235,50 @@ template <int G> struct GroupCursors {
     SegmentCursor cursor[G];
     int segment[G] = {};
 
-    void start(const int* const segments[G]) {
-        for (int g = 0; g < G; ++g)
-            cursor[g] = SegmentCursor(segments[g]);
-    }
-    // Every group moves on by a sample, or only group `only` (0 or more).
-    [[gnu::always_inline]] bool next(int only = -1) {
-        bool moved = false;
+    // Every group at the start of its segments of a block of count
+    // samples; in the first segment already where count > 0.
+    void start(const int* const segments[G], int count) {
         for (int g = 0; g < G; ++g) {
-            if (only >= 0 && g != only) continue;
-            if (cursor[g].next()) {
+            cursor[g] = SegmentCursor(segments[g]);
+            if (count > 0) {
+                cursor[g].enterFirst();
                 segment[g] = cursor[g].index();
-                moved = true;
             }
         }
-        return moved;
+    }
+    // Every group moves on by a sample (Only < 0), or group Only alone.
+    template <int Only> [[gnu::always_inline]] bool next() {
+        static_assert(Only < G);
+        if constexpr (Only >= 0) {
+            if (!cursor[Only].next()) return false;
+            segment[Only] = cursor[Only].index();
+            return true;
+        } else {
+            bool moved = false;
+            for (int g = 0; g < G; ++g) {
+                if (cursor[g].next()) {
+                    segment[g] = cursor[g].index();
+                    moved = true;
+                }
+            }
+            return moved;
+        }
+    }
+    // The samples every group (Only < 0) or group Only can move on by
+    // without starting a segment, and moving them on by n of those.
+    template <int Only> int quiet() const {
+        if constexpr (Only >= 0) {
+            return cursor[Only].quiet();
+        } else {
+            int n = cursor[0].quiet();
+            for (int g = 1; g < G; ++g)
+                n = cursor[g].quiet() < n ? cursor[g].quiet() : n;
+            return n;
+        }
+    }
+    template <int Only> void pass(int n) {
+        for (int g = 0; g < G; ++g)
+            if (Only < 0 || g == Only) cursor[g].pass(n);
     }
 };
 
@@ -281,14 +323,21 @@ void loadCoefficients(Step& step, const TptSection4* const c[], const int segmen
 template <class L, class Step, class Record> struct ChainStage {
     using F = typename L::F;
     static constexpr int G = L::kGroups;
+    using State = typename Step::State;
     const Record* c[G] = {};
     GroupCursors<G> cursors;
     Step step{};
 
+    // At the start of a block of count samples, with the first segments'
+    // coefficients (c set).
+    void start(const int* const segments[G], int count) {
+        cursors.start(segments, count);
+        if (count > 0) reload();
+    }
     // Moves on by a sample (see GroupCursors::next), reloading the
     // coefficients when a segment starts.
-    [[gnu::always_inline]] void next(int only = -1) {
-        if (cursors.next(only)) [[unlikely]]
+    template <int Only> [[gnu::always_inline]] void next() {
+        if (cursors.template next<Only>()) [[unlikely]]
             reload();
     }
     void reload() { loadCoefficients<L>(step, c, cursors.segment); }
@@ -297,19 +346,24 @@ template <class L, class Step, class Record> struct ChainStage {
         step(x, &y);
         return y;
     }
-    // One sample through the stage for every group (only < 0) or for group
-    // `only` alone (the other keeps its state); a group's lanes outside
-    // present (a group without this stage) pass v on.
-    [[gnu::always_inline]] F run(F v, int only, const typename L::M groupLanes[], typename L::M present) {
+    // One sample through the stage for every group (Only < 0) or for group
+    // Only alone; a group's lanes outside present (a group without this
+    // stage) pass v on. At an edge step the stage moves its cursors on
+    // (reloading at a segment start) and the other group keeps its state;
+    // elsewhere the caller does both for a stretch of steps at once.
+    template <int Only, bool AtEdge>
+    [[gnu::always_inline]] F run(F v, const typename L::M groupLanes[], typename L::M present) {
         F out;
-        if (only < 0) {
-            next();
+        if constexpr (!AtEdge) {
+            out = (*this)(v);
+        } else if constexpr (Only < 0) {
+            next<Only>();
             out = (*this)(v);
         } else {
             const auto saved = step.state();
-            next(only);
+            next<Only>();
             out = (*this)(v);
-            step.keep(groupLanes[only], saved);
+            step.keep(groupLanes[Only], saved);
         }
         if constexpr (G > 1) out = select(present, out, v);
         return out;
@@ -364,8 +418,13 @@ template <class L> struct ClipStage {
         indexOffset = L::setGroupsInt(indexOffsets);
         active = L::load(flags) > L::splat(0.0f);
     }
-    [[gnu::always_inline]] void next(int only = -1) {
-        if (cursors.next(only)) [[unlikely]]
+    // At the start of a block of count samples (after setUp).
+    void start(const int* const segments[G], int count) {
+        cursors.start(segments, count);
+        if (count > 0) reload();
+    }
+    template <int Only> [[gnu::always_inline]] void next() {
+        if (cursors.template next<Only>()) [[unlikely]]
             reload();
     }
     void reload() {
@@ -399,23 +458,30 @@ template <class L> struct ClipStage {
     [[gnu::always_inline]] F operator()(F y) const { return select(active, gain * lookup(y), y); }
 };
 
+// Where the n samples from s lie against a block of count samples: all
+// inside, all outside, or across one of its ends.
+enum class RowSpan { kInside, kOutside, kAcross };
+[[gnu::always_inline]] inline RowSpan rowSpan(int s, int n, int count) {
+    if (s >= 0 && s + n <= count) return RowSpan::kInside;
+    if (s + n <= 0 || s >= count) return RowSpan::kOutside;
+    return RowSpan::kAcross;
+}
+
+// Four zeros: the row of a group whose four samples lie outside the block.
+alignas(16) constexpr float kZeroRow[4] = {};
+
 // Four samples of lane `lane` from each group g, starting at at[g]; samples
 // outside [0, count) read as 0.
 template <class L>
 typename L::F loadRow(const float* const* const in[], int lane, const int at[], int count) {
     static_assert(kFourLanesToAGroup<L>);
     constexpr int G = L::kGroups;
-    static constexpr float kSilence[4] = {};
     const float* p[G];
     float t[G][4];
     for (int g = 0; g < G; ++g) {
         const int s = at[g];
         if (s >= 0 && s + 4 <= count) {
             p[g] = in[g][lane] + s;
-            continue;
-        }
-        if (s + 4 <= 0 || s >= count) {
-            p[g] = kSilence; // a group that has not started or has ended
             continue;
         }
         for (int i = 0; i < 4; ++i)
@@ -425,29 +491,23 @@ typename L::F loadRow(const float* const* const in[], int lane, const int at[], 
     return L::loadGroups(p);
 }
 
-// The first n of four samples of lane `lane` to each group g at at[g],
-// those inside [0, count) only.
-template <class L>
-void storeRow(float* const* const out[], int lane, const int at[], int n, int count, typename L::F v) {
+// The first n of group g's four samples in v to out from s, those inside
+// [0, count) only.
+template <class L> void storeSamples(float* out, int s, int n, int count, typename L::F v, int g) {
     static_assert(kFourLanesToAGroup<L>);
-    for (int g = 0; g < L::kGroups; ++g) {
-        const int s = at[g];
-        if (n == 4 && s >= 0 && s + 4 <= count) {
-            L::storeGroup(out[g][lane] + s, v, g);
-            continue;
-        }
-        if (s + n <= 0 || s >= count) continue; // none of them inside
-        float t[4];
-        L::storeGroup(t, v, g);
-        for (int i = 0; i < n; ++i)
-            if (s + i >= 0 && s + i < count) out[g][lane][s + i] = t[i];
-    }
+    float t[4];
+    L::storeGroup(t, v, g);
+    for (int i = 0; i < n; ++i)
+        if (s + i >= 0 && s + i < count) out[s + i] = t[i];
 }
 
 // The pipelined run of N stages and an optional finishing step over a
-// block. Chain provides stage(j, v, only) and finish(v, only) (only: -1 for
-// every group, else the one group whose sample is inside the block; the
-// other keeps its state), and kFinishing.
+// block. Chain provides stage<Only, AtEdge>(j, v) and finish<Only,
+// AtEdge>(v) (Only: -1 for every group, else the one group whose sample is
+// inside the block; AtEdge: see ChainStage::run), quiet<Only>() and
+// pass<Only>(n) (its cursors, see GroupCursors), states() and
+// keep<Only>(saved) (every group's states, and their return in every group
+// but Only), and kFinishing.
 //
 // The pipeline runs on without stopping from the first sample to the last:
 // inputs are loaded (and transposed) four samples ahead of stage 0, outputs
@@ -455,16 +515,25 @@ void storeRow(float* const* const out[], int lane, const int at[], int n, int co
 // may trail group 0 by `trail` samples (a multiple of 4, at least kDepth +
 // 3): its samples then enter that many steps later, so it may read what
 // group 0 stored (its outputs, and the mixes of ChainMix) in the same pass.
+//
+// The steps fall into stretches: where every stage works on the same groups
+// (all of them in the middle of the block; group 0 alone before group 1
+// enters, group 1 alone after group 0 has left) a step runs its stages
+// without asking, and only the few steps around the stretches' ends, where
+// the stages' samples lie in different groups, ask per stage.
 template <class L, int N, class Chain> struct Pipeline {
     static_assert(kFourLanesToAGroup<L>);
     using F = typename L::F;
     using M = typename L::M;
     static constexpr int G = L::kGroups;
+    static_assert(G == 1 || G == 2);
     static constexpr int kDepth = Chain::kFinishing ? N + 1 : N; // steps from input to output
     // The rings hold the four samples loaded ahead of stage 0 and the four
     // waiting to be stored behind the last step.
     static constexpr int kRing = 16;
     static constexpr int kMask = kRing - 1;
+    // The steps whose stages work on different groups (see edgeStep).
+    static constexpr int kEdge = -2;
 
     explicit Pipeline(Chain& owner) : chain(owner) {}
 
@@ -478,53 +547,60 @@ template <class L, int N, class Chain> struct Pipeline {
     float* const* out[G] = {};
     const ChainMix* mixes = nullptr; // group 0's, or none
 
-    // Stage j (N: the finishing step) on the sample in ring slot i.
-    [[gnu::always_inline]] void at(int j, int i, int only) {
+    // Stage j (N: the finishing step) on the sample in ring slot i, for
+    // every group (Only < 0) or group Only alone.
+    template <int Only, bool AtEdge> [[gnu::always_inline]] void at(int j, int i) {
         if (j == N) {
-            y[i] = chain.finish(carry[N - 1], only);
+            y[i] = chain.template finish<Only, AtEdge>(carry[N - 1]);
             return;
         }
-        F v = chain.stage(j, j == 0 ? x[i] : carry[j - 1], only);
+        F v = chain.template stage<Only, AtEdge>(j, j == 0 ? x[i] : carry[j - 1]);
         if (!Chain::kFinishing && j == N - 1)
             y[i] = v;
         else
             carry[j] = v;
     }
-    // Steps with every stage on a sample every group has; stages run last
-    // to first, so each reads its predecessor's previous output before
-    // that is replaced.
-    [[gnu::always_inline]] void fullStep(int t) {
+    // A step with every stage on the same groups: all of them (Only < 0)
+    // or group Only alone, where no stage starts a segment; the caller
+    // moves the cursors on and restores the other groups' states. Stages
+    // run last to first, so each reads its predecessor's previous output
+    // before that is replaced.
+    template <int Only> [[gnu::always_inline]] void step(int t) {
 #pragma GCC unroll 8
         for (int j = kDepth - 1; j >= 0; --j)
-            at(j, (t - j) & kMask, -1);
+            at<Only, false>(j, (t - j) & kMask);
     }
-    // Steps at the ends, where a stage's sample may lie outside the block
-    // for one group (it then keeps its state) or for both (nothing runs).
+    // A step at the ends of a stretch, where a stage's sample may lie
+    // outside the block for one group (it then keeps its state) or for
+    // every group (nothing runs).
     [[gnu::always_inline]] void edgeStep(int t) {
 #pragma GCC unroll 8
         for (int j = kDepth - 1; j >= 0; --j) {
             const int v = t - j;
-            int inside = 0;
-            int group = -1;
-            for (int g = 0; g < G; ++g) {
-                if (v - offset[g] >= 0 && v - offset[g] < count) {
-                    ++inside;
-                    group = g;
-                }
+            const bool first = v >= 0 && v < count;
+            if constexpr (G == 1) {
+                if (first) at<-1, true>(j, v & kMask);
+            } else {
+                const bool second = v >= offset[1] && v - offset[1] < count;
+                if (first && second)
+                    at<-1, true>(j, v & kMask);
+                else if (first)
+                    at<0, true>(j, v & kMask);
+                else if (second)
+                    at<1, true>(j, v & kMask);
             }
-            if (inside == G)
-                at(j, v & kMask, -1);
-            else if (inside == 1)
-                at(j, v & kMask, group);
         }
     }
-    // Inputs of the four steps from t (a multiple of 4).
+    // Inputs of the four steps from t (a multiple of 4). A group's four
+    // samples inside the block are read in place and those outside read as
+    // zeros; only four across the block's end (a count that is not a
+    // multiple of 4) are gathered one by one.
     [[gnu::always_inline]] void load(int t) {
         int at[G];
         bool inside = true;
         for (int g = 0; g < G; ++g) {
             at[g] = t - offset[g];
-            inside = inside && at[g] >= 0 && at[g] + 4 <= count;
+            inside = inside && rowSpan(at[g], 4, count) == RowSpan::kInside;
         }
         const int slot = t & kMask;
         if (inside) {
@@ -534,43 +610,49 @@ template <class L, int N, class Chain> struct Pipeline {
                     p[g] = in[g][lane] + at[g];
                 x[slot + lane] = L::loadGroups(p);
             }
-        } else if (const int live = wholeRows(at, 4); live >= 0) {
-            // Each group's samples all inside or all outside (silence).
-            static constexpr float kSilence[4] = {};
-            for (int lane = 0; lane < 4; ++lane) {
-                const float* p[G];
-                for (int g = 0; g < G; ++g)
-                    p[g] = (live >> g & 1) != 0 ? in[g][lane] + at[g] : kSilence;
-                x[slot + lane] = L::loadGroups(p);
-            }
         } else {
-            for (int lane = 0; lane < 4; ++lane)
-                x[slot + lane] = loadRow<L>(in, lane, at, count);
+            loadAtEnds(slot, at);
         }
         L::transpose(x[slot], x[slot + 1], x[slot + 2], x[slot + 3]);
     }
+    void loadAtEnds(int slot, const int at[G]) {
+        bool inside[G];
+        bool whole = true;
+        for (int g = 0; g < G; ++g) {
+            const RowSpan span = rowSpan(at[g], 4, count);
+            inside[g] = span == RowSpan::kInside;
+            whole = whole && span != RowSpan::kAcross;
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            if (whole) {
+                const float* p[G];
+                for (int g = 0; g < G; ++g)
+                    p[g] = inside[g] ? in[g][lane] + at[g] : kZeroRow;
+                x[slot + lane] = L::loadGroups(p);
+            } else {
+                x[slot + lane] = loadRow<L>(in, lane, at, count);
+            }
+        }
+    }
     // Outputs of the n steps from u (a multiple of 4), and group 0's mixes.
+    // A group's four samples inside the block are stored in place, those
+    // outside not at all, the rest one by one.
     [[gnu::always_inline]] void store(int u, int n) {
         int at[G];
-        for (int g = 0; g < G; ++g)
+        bool inside = n == 4;
+        for (int g = 0; g < G; ++g) {
             at[g] = u - offset[g];
+            inside = inside && rowSpan(at[g], n, count) == RowSpan::kInside;
+        }
         const int slot = u & kMask;
         F rows[4] = {y[slot], y[slot + 1], y[slot + 2], y[slot + 3]};
         L::transpose(rows[0], rows[1], rows[2], rows[3]);
-        bool inside = n == 4;
-        for (int g = 0; g < G; ++g)
-            inside = inside && at[g] >= 0 && at[g] + 4 <= count;
         if (inside) {
             for (int lane = 0; lane < 4; ++lane)
                 for (int g = 0; g < G; ++g)
                     L::storeGroup(out[g][lane] + at[g], rows[lane], g);
-        } else if (const int live = wholeRows(at, n); live >= 0) {
-            for (int lane = 0; lane < 4; ++lane)
-                for (int g = 0; g < G; ++g)
-                    if ((live >> g & 1) != 0) L::storeGroup(out[g][lane] + at[g], rows[lane], g);
         } else {
-            for (int lane = 0; lane < 4; ++lane)
-                storeRow<L>(out, lane, at, n, count, rows[lane]);
+            storeAtEnds(at, n, rows);
         }
         if (mixes == nullptr) return;
         const int first = at[0] < 0 ? 0 : at[0];
@@ -585,18 +667,24 @@ template <class L, int N, class Chain> struct Pipeline {
             }
         }
     }
-    // Rows of n samples from at[g]: the groups (bit g) whose rows lie
-    // wholly inside the block when every row lies wholly inside or wholly
-    // outside it (four samples for an inside one), else -1.
-    [[gnu::always_inline]] int wholeRows(const int at[G], int n) const {
-        int live = 0;
+    void storeAtEnds(const int at[G], int n, const F rows[4]) {
+        bool whole[G];
+        bool some[G];
         for (int g = 0; g < G; ++g) {
-            if (n == 4 && at[g] >= 0 && at[g] + 4 <= count)
-                live |= 1 << g;
-            else if (!(at[g] + n <= 0 || at[g] >= count))
-                return -1;
+            const RowSpan span = rowSpan(at[g], n, count);
+            whole[g] = n == 4 && span == RowSpan::kInside;
+            some[g] = !whole[g] && span != RowSpan::kOutside;
         }
-        return live;
+#pragma GCC unroll 4
+        for (int lane = 0; lane < 4; ++lane) {
+#pragma GCC unroll 2
+            for (int g = 0; g < G; ++g) {
+                if (whole[g])
+                    L::storeGroup(out[g][lane] + at[g], rows[lane], g);
+                else if (some[g])
+                    storeSamples<L>(out[g][lane], at[g], n, count, rows[lane], g);
+            }
+        }
     }
     [[gnu::always_inline]] void edges(int t, int total) {
         if ((t & 3) == 0 && t < total) load(t);
@@ -604,6 +692,53 @@ template <class L, int N, class Chain> struct Pipeline {
     [[gnu::always_inline]] void stores(int t, int total) {
         const int u = t - (kDepth - 1);
         if (u >= 0 && ((u & 3) == 3 || u == total - 1)) store(u & ~3, (u & 3) + 1);
+    }
+    // A step inside a stretch where a stage starts a segment: rare, so
+    // kept out of the stretch's loop.
+    [[gnu::noinline]] void segmentStep(int t, int total) {
+        edges(t, total);
+        edgeStep(t);
+        stores(t, total);
+    }
+    // The steps from t up to end, of one kind: kEdge, or as step<Only>.
+    // Between segment starts a stretch runs its steps without moving the
+    // cursors and moves them on at once after; a step where a stage starts
+    // a segment runs as an edge step (which finds every stage on the
+    // stretch's groups). A stretch of one group alone returns the others'
+    // states at its end, not after every stage.
+    template <int Only> [[gnu::always_inline]] void stretch(int& t, int end, int total) {
+        if constexpr (Only == kEdge) {
+            for (; t < end; ++t) {
+                edges(t, total);
+                edgeStep(t);
+                stores(t, total);
+            }
+        } else {
+            if (t >= end) return;
+            struct Nothing {};
+            const auto saved = [&] {
+                if constexpr (Only >= 0)
+                    return chain.states();
+                else
+                    return Nothing{};
+            }();
+            while (t < end) {
+                const int quiet = chain.template quiet<Only>();
+                if (quiet == 0) {
+                    segmentStep(t, total);
+                    ++t;
+                    continue;
+                }
+                const int n = quiet < end - t ? quiet : end - t;
+                for (const int stop = t + n; t < stop; ++t) {
+                    edges(t, total);
+                    step<Only>(t);
+                    stores(t, total);
+                }
+                chain.template pass<Only>(n);
+            }
+            if constexpr (Only >= 0) chain.template keep<Only>(saved);
+        }
     }
     void run(const float* const* const inputs[G], float* const* const outputs[G], int samples, int trail,
              const ChainMix* groupMixes) {
@@ -614,28 +749,23 @@ template <class L, int N, class Chain> struct Pipeline {
             offset[g] = g == 0 ? 0 : trail;
         }
         mixes = groupMixes;
-        const int total = count + offset[G - 1];
-        // Every stage of every group inside the block from steadyStart on,
-        // up to (not including) steadyEnd.
-        const int steadyStart = offset[G - 1] + kDepth - 1;
-        const int steadyEnd = count;
+        const int lag = offset[G - 1];
+        const int total = count + lag;
         const int last = total + kDepth - 1;
+        auto least = [](int a, int b) { return a < b ? a : b; };
+        // Step t runs stage j on sample t - j of group 0 and t - j - lag of
+        // group 1. Group 0 alone has every stage's sample from kDepth - 1 up
+        // to the first of count and lag; every group from lag + kDepth - 1
+        // up to count; group 1 alone from the last of count and lag, plus
+        // kDepth - 1, up to total. Any of these may be empty.
         int t = 0;
-        for (; t < steadyStart && t < last; ++t) {
-            edges(t, total);
-            edgeStep(t);
-            stores(t, total);
-        }
-        for (; t < steadyEnd; ++t) {
-            edges(t, total);
-            fullStep(t);
-            stores(t, total);
-        }
-        for (; t < last; ++t) {
-            edges(t, total);
-            edgeStep(t);
-            stores(t, total);
-        }
+        stretch<kEdge>(t, least(kDepth - 1, last), total);
+        if constexpr (G > 1) stretch<0>(t, least(count, lag), total);
+        stretch<kEdge>(t, least(lag + kDepth - 1, last), total);
+        stretch<-1>(t, count, total);
+        stretch<kEdge>(t, least((count > lag ? count : lag) + kDepth - 1, last), total);
+        if constexpr (G > 1) stretch<1>(t, total, total);
+        stretch<kEdge>(t, last, total);
     }
 };
 
@@ -675,12 +805,46 @@ template <class L, int N> struct SvfChain {
 
     M groupLanes[G];
 
-    [[gnu::always_inline]] F stage(int j, F v, int only) {
-        return j == 0 ? first.run(v, only, groupLanes, present[0])
-                      : rest[j - 1].run(v, only, groupLanes, present[j]);
+    template <int Only, bool AtEdge> [[gnu::always_inline]] F stage(int j, F v) {
+        return j == 0 ? first.template run<Only, AtEdge>(v, groupLanes, present[0])
+                      : rest[j - 1].template run<Only, AtEdge>(v, groupLanes, present[j]);
     }
-    [[gnu::always_inline]] F finish(F v, int only) {
-        clip.next(only);
+    // The samples every stage and the clip can move on by without starting
+    // a segment (see GroupCursors), and moving them on by n of those.
+    template <int Only> int quiet() const {
+        int n = first.cursors.template quiet<Only>();
+        for (int j = 1; j < N; ++j) {
+            const int q = rest[j - 1].cursors.template quiet<Only>();
+            n = q < n ? q : n;
+        }
+        const int q = clip.cursors.template quiet<Only>();
+        return q < n ? q : n;
+    }
+    template <int Only> void pass(int n) {
+        first.cursors.template pass<Only>(n);
+        for (int j = 1; j < N; ++j)
+            rest[j - 1].cursors.template pass<Only>(n);
+        clip.cursors.template pass<Only>(n);
+    }
+    // The stages' states, and their return in every group but Only.
+    struct States {
+        typename SvfStage<L, true>::State first;
+        typename SvfStage<L, false>::State rest[N > 1 ? N - 1 : 1];
+    };
+    States states() const {
+        States s;
+        s.first = first.step.state();
+        for (int j = 1; j < N; ++j)
+            s.rest[j - 1] = rest[j - 1].step.state();
+        return s;
+    }
+    template <int Only> void keep(const States& saved) {
+        first.step.keep(groupLanes[Only], saved.first);
+        for (int j = 1; j < N; ++j)
+            rest[j - 1].step.keep(groupLanes[Only], saved.rest[j - 1]);
+    }
+    template <int Only, bool AtEdge> [[gnu::always_inline]] F finish(F v) {
+        if constexpr (AtEdge) clip.template next<Only>();
         return clip(v);
     }
 
@@ -707,7 +871,7 @@ template <class L, int N> struct SvfChain {
             band[g] = lanes[g]->band;
             low[g] = lanes[g]->low;
         }
-        first.cursors.start(segments);
+        first.start(segments, count);
         first.step.band = L::loadGroups(band);
         first.step.low = L::loadGroups(low);
         present[0] = L::splat(0.0f) <= L::splat(1.0f);
@@ -717,13 +881,13 @@ template <class L, int N> struct SvfChain {
                 band[g] = lanes[g]->band + 4 * (j < counts[g] ? j : 0);
                 low[g] = lanes[g]->low + 4 * (j < counts[g] ? j : 0);
             }
-            rest[j - 1].cursors.start(segments);
+            rest[j - 1].start(segments, count);
             rest[j - 1].step.band = L::loadGroups(band);
             rest[j - 1].step.low = L::loadGroups(low);
             present[j] = stagePresent<L>(counts, j);
         }
         clip.setUp(clips);
-        clip.cursors.start(segments);
+        clip.start(segments, count);
         for (int g = 0; g < G; ++g)
             groupLanes[g] = groupMask<L>(g);
 
@@ -755,10 +919,38 @@ template <class L, int N> struct TptChain {
 
     M groupLanes[G];
 
-    [[gnu::always_inline]] F stage(int j, F v, int only) {
-        return sections[j].run(v, only, groupLanes, present[j]);
+    template <int Only, bool AtEdge> [[gnu::always_inline]] F stage(int j, F v) {
+        return sections[j].template run<Only, AtEdge>(v, groupLanes, present[j]);
     }
-    [[gnu::always_inline]] F finish(F v, int) { return v; }
+    // The samples every section can move on by without starting a segment
+    // (see GroupCursors), and moving them on by n of those.
+    template <int Only> int quiet() const {
+        int n = sections[0].cursors.template quiet<Only>();
+        for (int j = 1; j < N; ++j) {
+            const int q = sections[j].cursors.template quiet<Only>();
+            n = q < n ? q : n;
+        }
+        return n;
+    }
+    template <int Only> void pass(int n) {
+        for (int j = 0; j < N; ++j)
+            sections[j].cursors.template pass<Only>(n);
+    }
+    // The sections' states, and their return in every group but Only.
+    struct States {
+        typename TptStage<L>::State sections[N];
+    };
+    States states() const {
+        States s;
+        for (int j = 0; j < N; ++j)
+            s.sections[j] = sections[j].step.state();
+        return s;
+    }
+    template <int Only> void keep(const States& saved) {
+        for (int j = 0; j < N; ++j)
+            sections[j].step.keep(groupLanes[Only], saved.sections[j]);
+    }
+    template <int Only, bool AtEdge> [[gnu::always_inline]] F finish(F v) { return v; }
 
     void run(const TptCascadeLanes* const lanes[G], int count, int trail) {
         const int* segments[G];
@@ -780,7 +972,7 @@ template <class L, int N> struct TptChain {
                 s1[g] = lanes[g]->s1 + 4 * own;
                 s2[g] = lanes[g]->s2 + 4 * own;
             }
-            sections[j].cursors.start(segments);
+            sections[j].start(segments, count);
             sections[j].step.s1 = L::loadGroups(s1);
             sections[j].step.s2 = L::loadGroups(s2);
             present[j] = stagePresent<L>(counts, j);
@@ -806,18 +998,26 @@ template <class L, int N> struct TptChain {
 template <template <class, int> class Chain, class L, class Lanes>
 void runChain(const Lanes* const lanes[L::kGroups], int stages, int count, int trail = 0) {
     switch (stages) {
-    case 1:
-        Chain<L, 1>{}.run(lanes, count, trail);
+    case 1: {
+        Chain<L, 1> chain;
+        chain.run(lanes, count, trail);
         break;
-    case 2:
-        Chain<L, 2>{}.run(lanes, count, trail);
+    }
+    case 2: {
+        Chain<L, 2> chain;
+        chain.run(lanes, count, trail);
         break;
-    case 3:
-        Chain<L, 3>{}.run(lanes, count, trail);
+    }
+    case 3: {
+        Chain<L, 3> chain;
+        chain.run(lanes, count, trail);
         break;
-    case 4:
-        Chain<L, 4>{}.run(lanes, count, trail);
+    }
+    case 4: {
+        Chain<L, 4> chain;
+        chain.run(lanes, count, trail);
         break;
+    }
     default:
         break;
     }

@@ -144,39 +144,43 @@ struct Filter {
 // kernel run on it alone: every pair of stage counts (a filter with fewer
 // stages than the other passes through the ones it lacks, and keeps its
 // unused states untouched), lengths shorter than the pipeline and longer
-// than its rings, segment lists that differ between the two, side by side
-// and with the second trailing, under the audio thread's control word and
-// under the default one (subnormals computed).
+// than its rings, lengths about the trail (where the steps of one filter
+// alone meet those of both), segment lists that differ between the two,
+// side by side and with the second trailing by the shortest trail and a
+// longer one, under the audio thread's control word and under the default
+// one (subnormals computed).
 TEST(PairKernels, EachFilterGetsTheBitsOfTheFourLaneKernel) {
     for (unsigned csr : {simd::kAudioThreadCsr, 0x1F80u}) {
         simd::ScopedControlWord word(csr);
         for (simd::Path path : paths()) {
             const PairKernels& kernels = PairKernels::of(path);
-            for (int count : {1, 3, 4, 5, 63, 64, 65, 131, 257}) {
+            for (int count : {1, 3, 4, 5, 8, 12, 16, 63, 64, 65, 131, 257}) {
                 for (int stagesA = 1; stagesA <= 4; ++stagesA) {
                     for (int stagesB = 1; stagesB <= 4; ++stagesB) {
-                        const int trail = (count + stagesA + stagesB) % 2 == 0 ? 0 : PairKernels::kTrail;
-                        SCOPED_TRACE(::testing::Message()
-                                     << simd::pathName(path) << " csr 0x" << std::hex << csr << std::dec
-                                     << " count " << count << " stages " << stagesA << " and " << stagesB
-                                     << " trail " << trail);
-                        const auto seed = std::uint32_t(count * 16 + stagesA * 4 + stagesB);
-                        Filter aloneA(count, stagesA, 1, seed), aloneB(count, stagesB, 2, seed + 1000);
-                        Filter pairA(count, stagesA, 1, seed), pairB(count, stagesB, 2, seed + 1000);
-                        for (Filter* f : {&aloneA, &aloneB}) {
-                            const SvfChainLanes l = f->svf();
-                            Kernels::svfChain4(l.in, l.out, count, l.segments, l.stages, l.stageCount, l.band,
-                                               l.low, *l.clip);
-                        }
-                        kernels.svfChains(pairA.svf(), pairB.svf(), count, trail);
-                        ASSERT_TRUE(sameBits(aloneA.result(), pairA.result())) << "state-variable, first";
-                        ASSERT_TRUE(sameBits(aloneB.result(), pairB.result())) << "state-variable, second";
+                        for (int trail : {0, PairKernels::kTrail, PairKernels::kTrail + 4}) {
+                            SCOPED_TRACE(::testing::Message()
+                                         << simd::pathName(path) << " csr 0x" << std::hex << csr << std::dec
+                                         << " count " << count << " stages " << stagesA << " and " << stagesB
+                                         << " trail " << trail);
+                            const auto seed = std::uint32_t(count * 16 + stagesA * 4 + stagesB);
+                            Filter aloneA(count, stagesA, 1, seed), aloneB(count, stagesB, 2, seed + 1000);
+                            Filter pairA(count, stagesA, 1, seed), pairB(count, stagesB, 2, seed + 1000);
+                            for (Filter* f : {&aloneA, &aloneB}) {
+                                const SvfChainLanes l = f->svf();
+                                Kernels::svfChain4(l.in, l.out, count, l.segments, l.stages, l.stageCount,
+                                                   l.band, l.low, *l.clip);
+                            }
+                            kernels.svfChains(pairA.svf(), pairB.svf(), count, trail);
+                            ASSERT_TRUE(sameBits(aloneA.result(), pairA.result())) << "state-variable, first";
+                            ASSERT_TRUE(sameBits(aloneB.result(), pairB.result()))
+                                << "state-variable, second";
 
-                        for (Filter* f : {&aloneA, &aloneB})
-                            Kernels::tptSvfCascade4(f->tpt(), count);
-                        kernels.tptCascades(pairA.tpt(), pairB.tpt(), count, trail);
-                        ASSERT_TRUE(sameBits(aloneA.result(), pairA.result())) << "cascade, first";
-                        ASSERT_TRUE(sameBits(aloneB.result(), pairB.result())) << "cascade, second";
+                            for (Filter* f : {&aloneA, &aloneB})
+                                Kernels::tptSvfCascade4(f->tpt(), count);
+                            kernels.tptCascades(pairA.tpt(), pairB.tpt(), count, trail);
+                            ASSERT_TRUE(sameBits(aloneA.result(), pairA.result())) << "cascade, first";
+                            ASSERT_TRUE(sameBits(aloneB.result(), pairB.result())) << "cascade, second";
+                        }
                     }
                 }
             }
