@@ -362,7 +362,12 @@ template <class Unit> struct PositionPair {
             b[1]->setInput(a[3].get());
             break;
         case 20:
-            if (!serial) a[3]->setInput(b[0].get());
+            // (b[1] first leaves a[3]: units reading each other's filters
+            // would be a cycle.)
+            if (!serial) {
+                b[1]->setInput(&right);
+                a[3]->setInput(b[0].get());
+            }
             break;
         case 23:
             a[3]->setInput(&right);
