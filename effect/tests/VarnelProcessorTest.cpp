@@ -1131,16 +1131,37 @@ TEST(VarnelProcessor, SyncedXLFOsOnAPlayingTransportKeepTheirOutputBitForBit) {
 
 namespace {
 
-// One 32-frame chunk at `at` of inputs a and b through both processors:
-// settled's outputs into out[0] and out[1], direct's into out[2] and out[3].
-void processTwins(Varnel& settled, Varnel& direct, const std::vector<float>& a, const std::vector<float>& b,
-                  std::vector<float> (&out)[4], std::size_t at) {
-    const float* in[2] = {a.data() + at, b.data() + at};
-    float* toSettled[2] = {out[0].data() + at, out[1].data() + at};
-    float* toDirect[2] = {out[2].data() + at, out[3].data() + at};
-    settled.p->process(in, 2, toSettled, 2, 32, nullptr);
-    direct.p->process(in, 2, toDirect, 2, 32, nullptr);
-}
+// Two processors from the same settings over two seconds of noise (seed and
+// seed + 1): settled with every shortcut, direct with none.
+struct Twins {
+    static constexpr std::size_t kFrames = 96000;
+
+    Twins(const Settings& start, unsigned seed)
+        : a(noise(kFrames, seed, 0.5f)), b(noise(kFrames, seed + 1, 0.5f)) {
+        direct.p->getEnvironment().setShortcutsAllowed(false);
+        change(start);
+        for (auto& o : out)
+            o.assign(kFrames, 0.0f);
+    }
+    void change(const Settings& settings) {
+        apply(settled, settings);
+        apply(direct, settings);
+    }
+    // One 32-frame chunk at `at` through both: settled's outputs into out[0]
+    // and out[1], direct's into out[2] and out[3].
+    void process(std::size_t at) {
+        const float* in[2] = {a.data() + at, b.data() + at};
+        float* toSettled[2] = {out[0].data() + at, out[1].data() + at};
+        float* toDirect[2] = {out[2].data() + at, out[3].data() + at};
+        settled.p->process(in, 2, toSettled, 2, 32, nullptr);
+        direct.p->process(in, 2, toDirect, 2, 32, nullptr);
+    }
+    bool agree() const { return out[0] == out[2] && out[1] == out[3]; }
+
+    Varnel settled{48000.0f}, direct{48000.0f};
+    const std::vector<float> a, b;
+    std::vector<float> out[4];
+};
 
 } // namespace
 
@@ -1172,23 +1193,15 @@ TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
         const Settings& change = changes[k % std::size(changes)];
         SCOPED_TRACE(change.front().first);
         SCOPED_TRACE(k / std::size(changes));
-        Varnel settled(48000.0f), direct(48000.0f);
-        direct.p->getEnvironment().setShortcutsAllowed(false);
-        apply(settled, starts[k / std::size(changes)]);
-        apply(direct, starts[k / std::size(changes)]);
-        const std::vector<float> a = noise(96000, 41, 0.5f), b = noise(96000, 42, 0.5f);
-        std::vector<float> out[4];
-        for (auto& o : out)
-            o.assign(96000, 0.0f);
-        for (std::size_t at = 0; at < 96000; at += 32) {
+        Twins t(starts[k / std::size(changes)], 41);
+        for (std::size_t at = 0; at < Twins::kFrames; at += 32) {
             if (at == 48000) {
-                ASSERT_TRUE(settled.p->isSettledPathArmed());
-                apply(settled, change);
-                apply(direct, change);
+                ASSERT_TRUE(t.settled.p->isSettledPathArmed());
+                t.change(change);
             }
-            processTwins(settled, direct, a, b, out, at);
+            t.process(at);
         }
-        EXPECT_TRUE(out[0] == out[2] && out[1] == out[3]);
+        EXPECT_TRUE(t.agree());
     }
 }
 
@@ -1197,12 +1210,7 @@ TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
 // delay path as with every shortcut off, and once the changes stop the path
 // stands again.
 TEST(VarnelProcessor, AStreamOfChangesLeavesTheSamplesAndTheSettledPathComesBack) {
-    Varnel settled(48000.0f), direct(48000.0f);
-    direct.p->getEnvironment().setShortcutsAllowed(false);
-    const std::vector<float> a = noise(96000, 61, 0.5f), b = noise(96000, 62, 0.5f);
-    std::vector<float> out[4];
-    for (auto& o : out)
-        o.assign(96000, 0.0f);
+    Twins t({}, 61);
     auto changeAt = [](std::size_t at, std::size_t block) {
         Settings change;
         if (at >= 9600 && at < 24000 && block % 2 == 0)
@@ -1212,16 +1220,14 @@ TEST(VarnelProcessor, AStreamOfChangesLeavesTheSamplesAndTheSettledPathComesBack
         return change;
     };
     bool armedBefore = false;
-    for (std::size_t at = 0, block = 0; at < 96000; at += 32, ++block) {
-        const Settings change = changeAt(at, block);
-        if (at == 9600) armedBefore = settled.p->isSettledPathArmed();
-        apply(settled, change);
-        apply(direct, change);
-        processTwins(settled, direct, a, b, out, at);
+    for (std::size_t at = 0, block = 0; at < Twins::kFrames; at += 32, ++block) {
+        if (at == 9600) armedBefore = t.settled.p->isSettledPathArmed();
+        t.change(changeAt(at, block));
+        t.process(at);
     }
     EXPECT_TRUE(armedBefore);
-    EXPECT_TRUE(settled.p->isSettledPathArmed());
-    EXPECT_TRUE(out[0] == out[2] && out[1] == out[3]);
+    EXPECT_TRUE(t.settled.p->isSettledPathArmed());
+    EXPECT_TRUE(t.agree());
 }
 
 // A modulation source at rest does not keep the settled delay path off: a
@@ -1235,35 +1241,23 @@ TEST(VarnelProcessor, AModulationSourceAtRestLeavesTheSettledPathToAMoveOfIt) {
         {"Num Active Slots", "2"},   {"Slot 1 Source", "MIDI 1"},      {"Slot 1 Target", "Delay 1 Feedback"},
         {"Slot 1 Level", "0.6"},     {"Slot 2 Source", "MIDI 1"},      {"Slot 2 Target", "Delay 2 Feedback"},
         {"Slot 2 Level", "0.6"}};
-    Varnel settled(48000.0f), direct(48000.0f);
-    direct.p->getEnvironment().setShortcutsAllowed(false);
-    apply(settled, wheel);
-    apply(direct, wheel);
-    const std::vector<float> a = noise(96000, 71, 0.5f), b = noise(96000, 72, 0.5f);
-    std::vector<float> out[4];
-    for (auto& o : out)
-        o.assign(96000, 0.0f);
-    for (std::size_t at = 0; at < 96000; at += 32) {
+    Twins t(wheel, 71);
+    for (std::size_t at = 0; at < Twins::kFrames; at += 32) {
         if (at == 48000) {
-            ASSERT_TRUE(settled.p->isSettledPathArmed());
-            for (Varnel* v : {&settled, &direct})
+            ASSERT_TRUE(t.settled.p->isSettledPathArmed());
+            for (Varnel* v : {&t.settled, &t.direct})
                 v->p->getMidiQueue().push(MidiEvent::make(0xB0, 1, 100, 5));
         }
-        processTwins(settled, direct, a, b, out, at);
+        t.process(at);
     }
-    EXPECT_TRUE(settled.p->isSettledPathArmed());
-    EXPECT_TRUE(out[0] == out[2] && out[1] == out[3]);
+    EXPECT_TRUE(t.settled.p->isSettledPathArmed());
+    EXPECT_TRUE(t.agree());
     // The wheel reached the sound: the tail after the move differs from the
     // same input without it.
-    Varnel still(48000.0f);
-    apply(still, wheel);
-    std::vector<float> left(96000), right(96000);
-    for (std::size_t at = 0; at < 96000; at += 32) {
-        const float* in[2] = {a.data() + at, b.data() + at};
-        float* to[2] = {left.data() + at, right.data() + at};
-        still.p->process(in, 2, to, 2, 32, nullptr);
-    }
-    EXPECT_FALSE(std::equal(left.begin() + 60000, left.end(), out[0].begin() + 60000));
+    Twins still(wheel, 71);
+    for (std::size_t at = 0; at < Twins::kFrames; at += 32)
+        still.process(at);
+    EXPECT_FALSE(std::equal(still.out[0].begin() + 60000, still.out[0].end(), t.out[0].begin() + 60000));
 }
 
 // A control that glides keeps the settled delay path off while it moves and
