@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 // The smoothed value counts as having reached a constant input this close.
@@ -17,6 +18,8 @@ SignalSmoother::SignalSmoother(wave::Environment& environment) : wave::Filter(en
 
 void SignalSmoother::updateCoefficient() {
     g_ = smoothingCoefficient(frequency.getValue(), getEnvironment().getSampleRate());
+    const double g = g_;
+    a_ = 1.0 - 2.0 * g - g * g;
 }
 
 void SignalSmoother::reset() {
@@ -36,8 +39,8 @@ void SignalSmoother::process(const wave::BasicBlock<float>& in, wave::BasicBlock
     finish(run, out);
 }
 
-bool SignalSmoother::begin(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
-                           Run& run) noexcept {
+inline bool SignalSmoother::begin(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
+                                  Run& run) noexcept {
     const float* x = in.data();
     bool rectify = smoothMethod.getValue() == kRectify;
     double first = rectify ? std::fabs(x[0]) : x[0];
@@ -61,9 +64,8 @@ bool SignalSmoother::begin(const wave::BasicBlock<float>& in, wave::BasicBlock<f
     }
     // band += (x - 2 band - low) g with the new low, evaluated as
     // band (1 - 2g - g^2) + g (x - old low): the same recursion with half the
-    // dependency chain.
-    double g = g_;
-    run = Run{x, y, rectify, g, 1.0 - 2.0 * g - g * g, low_, band_};
+    // dependency chain (a_ = 1 - 2g - g^2, kept with g_).
+    run = Run{x, y, rectify, g_, a_, low_, band_};
     return true;
 }
 
@@ -99,6 +101,53 @@ template <int N> void SignalSmoother::runTogether(Run runs[], int count) noexcep
     }
 }
 
+template <int P> void SignalSmoother::runPairs(Run runs[], int count) noexcept {
+    // Two smoothers to a vector of two doubles: each lane computes exactly
+    // the scalar recursion above (the same operations in the same order);
+    // rectifying clears the sign bit, a lane that does not keeps all bits.
+    using Double2 = double __attribute__((vector_size(16)));
+    using Bits2 = std::uint64_t __attribute__((vector_size(16)));
+    using Float2 = float __attribute__((vector_size(8)));
+    constexpr std::uint64_t kAll = ~std::uint64_t(0);
+    constexpr std::uint64_t kMagnitude = kAll >> 1;
+    Double2 g[P], a[P], low[P], band[P];
+    Bits2 keep[P];
+    const float* x[2 * P];
+    float* y[2 * P];
+    for (int p = 0; p < P; ++p) {
+        const Run& r0 = runs[2 * p];
+        const Run& r1 = runs[2 * p + 1];
+        g[p] = Double2{r0.g, r1.g};
+        a[p] = Double2{r0.a, r1.a};
+        low[p] = Double2{r0.low, r1.low};
+        band[p] = Double2{r0.band, r1.band};
+        keep[p] = Bits2{r0.rectify ? kMagnitude : kAll, r1.rectify ? kMagnitude : kAll};
+        x[2 * p] = r0.x;
+        x[2 * p + 1] = r1.x;
+        y[2 * p] = r0.y;
+        y[2 * p + 1] = r1.y;
+    }
+    for (int i = 0; i < count; ++i) {
+#pragma GCC unroll 2
+        for (int p = 0; p < P; ++p) {
+            Double2 v = Double2{static_cast<double>(x[2 * p][i]), static_cast<double>(x[2 * p + 1][i])};
+            v = reinterpret_cast<Double2>(reinterpret_cast<Bits2>(v) & keep[p]);
+            const Double2 next = low[p] + g[p] * band[p];
+            band[p] = band[p] * a[p] + (v - low[p]) * g[p];
+            low[p] = next;
+            const Float2 out = __builtin_convertvector(low[p], Float2);
+            y[2 * p][i] = out[0];
+            y[2 * p + 1][i] = out[1];
+        }
+    }
+    for (int p = 0; p < P; ++p) {
+        runs[2 * p].low = low[p][0];
+        runs[2 * p].band = band[p][0];
+        runs[2 * p + 1].low = low[p][1];
+        runs[2 * p + 1].band = band[p][1];
+    }
+}
+
 void SignalSmoother::finish(const Run& run, wave::BasicBlock<float>* out) noexcept {
     double low = run.low;
     double band = run.band;
@@ -130,13 +179,13 @@ void SignalSmoother::processTogether(SignalSmoother* const smoothers[], int n, i
         runTogether<1>(runs, count);
         break;
     case 2:
-        runTogether<2>(runs, count);
+        runPairs<1>(runs, count);
         break;
     case 3:
         runTogether<3>(runs, count);
         break;
     case 4:
-        runTogether<4>(runs, count);
+        runPairs<2>(runs, count);
         break;
     default:
         break;

@@ -70,9 +70,12 @@ private:
     // Stores the state of a computed run.
     void finish(const Run& run, wave::BasicBlock<float>* out) noexcept;
     template <int N> static void runTogether(Run runs[], int count) noexcept;
+    // runTogether for 2 P smoothers, two to a vector.
+    template <int P> static void runPairs(Run runs[], int count) noexcept;
 
     double band_ = 0.0;
     float g_ = 0.0f;
+    double a_ = 1.0;
     double low_ = 0.0;
     bool restart_ = true;
 };
