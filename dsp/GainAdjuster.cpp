@@ -35,3 +35,11 @@ void GainAdjuster::process(const wave::BasicBlock<float>& in, wave::BasicBlock<f
     Kernels::limitedRatio(num.data(), den.data(), x, g.data(), y, count);
     out->setConstant(in.isConstant() && g.isConstant() && den.isConstant() && num.isConstant());
 }
+
+void GainAdjuster::scaleByLevels(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
+                                 const wave::BasicBlock<float>& numerator,
+                                 const wave::BasicBlock<float>& denominator) noexcept {
+    const wave::BasicBlock<float>& g = gain.pull(count);
+    Kernels::limitedRatio(numerator.data(), denominator.data(), in.data(), g.data(), out->data(), count);
+    out->setConstant(in.isConstant() && g.isConstant() && denominator.isConstant() && numerator.isConstant());
+}

@@ -39,6 +39,14 @@ public:
     void process(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
                  wave::ProduceMode mode) noexcept override;
 
+protected:
+    // process with both levels connected, for an owner that has just
+    // computed them: their blocks of this block are numerator and
+    // denominator (their pulls would hand on nothing else).
+    void scaleByLevels(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
+                       const wave::BasicBlock<float>& numerator,
+                       const wave::BasicBlock<float>& denominator) noexcept;
+
 private:
     wave::Producer* denominator_ = nullptr;
     wave::Producer* numerator_ = nullptr;

@@ -161,18 +161,27 @@ void SignalSmoother::finish(const Run& run, wave::BasicBlock<float>* out) noexce
     out->setConstant(false);
 }
 
+inline bool SignalSmoother::start(int count, Run& run) noexcept {
+    if (isComputedThisBlock()) return false;
+    const wave::BasicBlock<float>& in = pullInput(count);
+    wave::BasicBlock<float>* out = getOwnBlock();
+    setCurrentBlock(*out);
+    const bool running = begin(in, out, count, run);
+    markComputed();
+    return running;
+}
+
 void SignalSmoother::processTogether(SignalSmoother* const smoothers[], int n, int count) noexcept {
+    if (n == 2) {
+        processTogether(*smoothers[0], *smoothers[1], count);
+        return;
+    }
     Run runs[kMaxTogether];
     SignalSmoother* running[kMaxTogether];
     int pending = 0;
     for (int k = 0; k < n && k < kMaxTogether; ++k) {
         SignalSmoother& s = *smoothers[k];
-        if (s.isComputedThisBlock()) continue;
-        const wave::BasicBlock<float>& in = s.pullInput(count);
-        wave::BasicBlock<float>* out = s.getOwnBlock();
-        s.setCurrentBlock(*out);
-        if (s.begin(in, out, count, runs[pending])) running[pending++] = &s;
-        s.markComputed();
+        if (s.start(count, runs[pending])) running[pending++] = &s;
     }
     switch (pending) {
     case 1:
@@ -192,4 +201,21 @@ void SignalSmoother::processTogether(SignalSmoother* const smoothers[], int n, i
     }
     for (int k = 0; k < pending; ++k)
         running[k]->finish(runs[k], running[k]->getOwnBlock());
+}
+
+void SignalSmoother::processTogether(SignalSmoother& first, SignalSmoother& second, int count) noexcept {
+    Run runs[2];
+    const bool firstRuns = first.start(count, runs[0]);
+    const bool secondRuns = second.start(count, runs[1]);
+    if (firstRuns && secondRuns) {
+        runPairs<1>(runs, count);
+        first.finish(runs[0], first.getOwnBlock());
+        second.finish(runs[1], second.getOwnBlock());
+    } else if (firstRuns) {
+        runTogether<1>(runs, count);
+        first.finish(runs[0], first.getOwnBlock());
+    } else if (secondRuns) {
+        runTogether<1>(runs + 1, count);
+        second.finish(runs[1], second.getOwnBlock());
+    }
 }

@@ -52,6 +52,8 @@ public:
     // been computed this block, pulling their inputs, in one loop; each is
     // then computed for the block as if it had been pulled.
     static void processTogether(SignalSmoother* const smoothers[], int n, int count) noexcept;
+    // processTogether for two smoothers.
+    static void processTogether(SignalSmoother& first, SignalSmoother& second, int count) noexcept;
 
 private:
     // One smoother's recursion over a block (see process): state in and out.
@@ -67,6 +69,10 @@ private:
     // smoothed value has reached it. False when that settled the block;
     // else run describes the recursion still to compute.
     bool begin(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count, Run& run) noexcept;
+    // For a smoother not yet computed this block: pulls the input, begins
+    // and counts the smoother as computed. True when run describes the
+    // recursion still to compute.
+    bool start(int count, Run& run) noexcept;
     // Stores the state of a computed run.
     void finish(const Run& run, wave::BasicBlock<float>* out) noexcept;
     template <int N> static void runTogether(Run runs[], int count) noexcept;

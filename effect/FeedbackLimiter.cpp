@@ -12,8 +12,12 @@ void FeedbackLimiter::process(const wave::BasicBlock<float>& in, wave::BasicBloc
     if (unfiltered_ == nullptr || &in != &unfiltered_->getCurrentBlock() ||
         !unfiltered_->isComputedThisBlock()) {
         if (levels_[0] != nullptr && levels_[1] != nullptr && levels_[0] == getDenominatorLevel() &&
-            levels_[1] == getNumeratorLevel())
-            SignalSmoother::processTogether(levels_, 2, count);
+            levels_[1] == getNumeratorLevel()) {
+            // Both computed for this block now: no pull of theirs is needed.
+            SignalSmoother::processTogether(*levels_[0], *levels_[1], count);
+            scaleByLevels(in, out, count, levels_[1]->getCurrentBlock(), levels_[0]->getCurrentBlock());
+            return;
+        }
         GainAdjuster::process(in, out, count, mode);
         return;
     }
