@@ -158,7 +158,7 @@ int GenericFilter::Controls::segmentEnd(int start, int limit) const {
 }
 
 // Inline: each lane of a shared unit gathers its filter's controls every block.
-inline void GenericFilter::gatherControls(int count) {
+[[gnu::always_inline]] inline void GenericFilter::gatherControls(int count) {
     Controls& c = controls_;
     const wave::BasicBlock<float>& f = frequency.pull(count);
     const wave::BasicBlock<float>& p = peak.pull(count);
