@@ -1,5 +1,7 @@
 #include "modulation/StaticMixer.h"
 
+#include "dsp/Simd.h"
+
 #include <cmath>
 
 namespace {
@@ -27,18 +29,23 @@ void StaticMixer::produce(wave::BasicBlock<float>* block, int count, wave::Produ
             referencedGain = pair.gain;
             continue;
         }
+        // Four samples at a time (n is a multiple of 4), each as the one
+        // sample rule y = r gr + x g, y = x g or y = y + x g gives it.
+        using L = simd::Native;
         const float* x = in.data();
+        const L::F g = L::splat(pair.gain);
         if (referenced != nullptr) {
             const float* r = referenced->data();
-            for (int i = 0; i < n; ++i)
-                y[i] = r[i] * referencedGain + x[i] * pair.gain;
+            const L::F gr = L::splat(referencedGain);
+            for (int i = 0; i < n; i += 4)
+                L::store(y + i, L::load(r + i) * gr + L::load(x + i) * g);
             referenced = nullptr;
         } else if (!written) {
-            for (int i = 0; i < n; ++i)
-                y[i] = x[i] * pair.gain;
+            for (int i = 0; i < n; i += 4)
+                L::store(y + i, L::load(x + i) * g);
         } else {
-            for (int i = 0; i < n; ++i)
-                y[i] = y[i] + x[i] * pair.gain;
+            for (int i = 0; i < n; i += 4)
+                L::store(y + i, L::load(y + i) + L::load(x + i) * g);
         }
         written = true;
     }
