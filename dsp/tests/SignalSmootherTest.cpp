@@ -107,6 +107,45 @@ TEST_F(Smoother, FollowsAStepWithoutOvershootAtAnyFrequency) {
     }
 }
 
+// A new frequency acts from the next block on, in the middle of a glide and
+// without a reset, alone and computed together with another smoother: a
+// 5 Hz glide switched to 3000 Hz then follows the step as a 3000 Hz
+// smoother does (no overshoot, the input reached within a few blocks).
+TEST_F(Smoother, NewFrequencyActsInTheMiddleOfAGlide) {
+    SignalSmoother partner{e};
+    partner.setInput(&input);
+    for (bool together : {false, true}) {
+        SCOPED_TRACE(together);
+        smoother.frequency.setValue(5.0f);
+        smoother.reset();
+        partner.reset();
+        auto block = [&] {
+            e.nextBlock();
+            if (together) SignalSmoother::processTogether(smoother, partner, 128);
+            const float* y = smoother.pull(128).data();
+            std::vector<float> out(y, y + 128);
+            e.process(128, 0);
+            return out;
+        };
+        for (int b = 0; b < 4; ++b)
+            block();
+        float previous = static_cast<float>(smoother.getLow());
+        ASSERT_LT(previous, 0.5f); // still gliding
+        smoother.frequency.setValue(3000.0f);
+        std::vector<float> out;
+        for (int b = 0; b < 4; ++b) {
+            const std::vector<float> y = block();
+            out.insert(out.end(), y.begin(), y.end());
+        }
+        for (float v : out) {
+            ASSERT_GE(v, previous);
+            ASSERT_LE(v, 1.0f);
+            previous = v;
+        }
+        EXPECT_EQ(out.back(), 1.0f);
+    }
+}
+
 TEST_F(Smoother, RectifiedInputSettlesAndThenPassesUntouched) {
     input.value = -0.5f;
     smoother.smoothMethod.setValue(SignalSmoother::kRectify);
