@@ -47,6 +47,7 @@ FilterCombo::FilterCombo(const Controls& controls, int channel)
         filter->setPeakMultiplier(controls.analyzer);
         filter->frequency.setSource(controls.frequency[static_cast<std::size_t>(k)]);
         if (wave::Producer* peak = controls.peak[static_cast<std::size_t>(k)]) filter->peak.setSource(peak);
+        if (controls.gain != nullptr) filter->gain.setSource(controls.gain);
         // Disabled until the parameters say otherwise: the input passes.
         filter->mix.getParameter().setValue(0.0f, 0.0f);
         filter->chooseDesign();

@@ -47,12 +47,15 @@ public:
 
     // What a combination is built on: per filter position, the shared unit,
     // the frequency producer (log2 Hz) and the peak producer (null keeps the
-    // filter's own constant); the self-oscillation analyser for all.
+    // filter's own constant); the self-oscillation analyser for all; the
+    // input gain of every filter (null keeps each filter's own constant 1:
+    // one shared producer is pulled once a block for all of them).
     struct Controls {
         std::array<MultiDesignFilter::ParallelUnit*, kFilters> units{};
         std::array<wave::Producer*, kFilters> frequency{};
         std::array<wave::Producer*, kFilters> peak{};
         wave::Producer* analyzer = nullptr;
+        wave::Producer* gain = nullptr;
     };
 
     FilterCombo(const Controls& controls, int channel);

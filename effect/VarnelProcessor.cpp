@@ -108,6 +108,7 @@ VarnelProcessor::VarnelChannel::VarnelChannel(VarnelProcessor& processor, int ch
         controls.peak[static_cast<std::size_t>(k)] = processor.target(kFilterPeakTarget[k]);
     }
     controls.analyzer = processor.analyzer_.get();
+    controls.gain = processor.filterGain_.get();
     feedbackFilters_ = std::make_unique<FilterCombo>(controls, channel);
     outputFilters_ = std::make_unique<FilterCombo>(controls, channel);
     for (auto* smoother : {&delayLevel_, &filteredLevel_}) {
@@ -236,6 +237,7 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
         filterUnits_[static_cast<std::size_t>(k)] =
             std::make_unique<MultiDesignFilter::ParallelUnit>(e, *characteristicList());
     filterUnits_[0]->pairWith(*filterUnits_[1]);
+    filterGain_ = std::make_unique<FloatParameterSource>(e, 1.0f);
 
     for (int c = 0; c < 2; ++c) {
         auto* channel = new VarnelChannel(*this, c);
@@ -287,6 +289,7 @@ VarnelProcessor::~VarnelProcessor() {
     for (VarnelChannel* channel : channels_)
         channel->releaseGraph();
     filterUnits_ = {};
+    filterGain_.reset();
     setModulationMatrix(nullptr);
     lowerProcessorCount();
 }

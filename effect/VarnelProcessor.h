@@ -218,6 +218,8 @@ private:
     std::int32_t heldNotes_ = 0;
 
     std::array<std::unique_ptr<MultiDesignFilter::ParallelUnit>, 2> filterUnits_;
+    // The input gain of every filter of the combinations: 1, set nowhere.
+    std::unique_ptr<FloatParameterSource> filterGain_;
     // Owned by the processor base's channel list.
     std::vector<VarnelChannel*> channels_;
 
