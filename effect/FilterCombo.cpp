@@ -19,6 +19,17 @@ constexpr float kRoutingCrossfadeMs = 20.0f;
 FilterCombo::Output::Output(FilterCombo& owner)
     : wave::Producer(owner.parallelSum_->getEnvironment(), kNoOwnBlock), owner_(owner) {}
 
+// Inline: the output asks it every block.
+inline bool FilterCombo::filtersOff(int count) noexcept {
+    for (auto& filter : filters_) {
+        // The mix is rendered here too, so a filter switched on glides in.
+        const wave::BasicBlock<float>& mix = filter->mix.pull(count);
+        if (!mix.isConstant() || mix.data()[0] != 0.0f || filter->mix.getParameter().getTarget() != 0.0f)
+            return false;
+    }
+    return true;
+}
+
 void FilterCombo::Output::produce(wave::BasicBlock<float>*, int count, wave::ProduceMode) noexcept {
     if (owner_.filtersOff(count)) {
         setCurrentBlock(wave::Producer::pull(owner_.input_, getEnvironment(), count));
@@ -67,16 +78,6 @@ void FilterCombo::setInput(wave::Producer* input) {
     input_ = input;
     stopForwarding();
     routingChanged();
-}
-
-bool FilterCombo::filtersOff(int count) noexcept {
-    for (auto& filter : filters_) {
-        // The mix is rendered here too, so a filter switched on glides in.
-        const wave::BasicBlock<float>& mix = filter->mix.pull(count);
-        if (!mix.isConstant() || mix.data()[0] != 0.0f || filter->mix.getParameter().getTarget() != 0.0f)
-            return false;
-    }
-    return true;
 }
 
 bool FilterCombo::mixesHeld() const {
