@@ -234,8 +234,10 @@ void GenericFilter::processOwn(const wave::BasicBlock<float>& in, wave::BasicBlo
     applyMix(in, active_ ? *out : in, out, count);
 }
 
-void GenericFilter::applyMix(const wave::BasicBlock<float>& in, const wave::BasicBlock<float>& filtered,
-                             wave::BasicBlock<float>* out, int count) {
+// Inline: every lane of a shared unit ends with it, mostly at mix 1.
+[[gnu::always_inline]] inline void GenericFilter::applyMix(const wave::BasicBlock<float>& in,
+                                                           const wave::BasicBlock<float>& filtered,
+                                                           wave::BasicBlock<float>* out, int count) {
     const Controls& c = controls_;
     if (!active_) {
         setCurrentBlock(in);
@@ -245,6 +247,12 @@ void GenericFilter::applyMix(const wave::BasicBlock<float>& in, const wave::Basi
         setCurrentBlock(filtered);
         return;
     }
+    mixInto(in, filtered, out, count);
+}
+
+void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::BasicBlock<float>& filtered,
+                            wave::BasicBlock<float>* out, int count) {
+    const Controls& c = controls_;
     // (The pair kernels compute the same mix as they go: ChainMix.)
     const float* x = in.data();
     const float* y = filtered.data();

@@ -365,6 +365,9 @@ private:
     // The mix step: sets the current block from in and the unit's output.
     void applyMix(const wave::BasicBlock<float>& in, const wave::BasicBlock<float>& filtered,
                   wave::BasicBlock<float>* out, int count);
+    // applyMix past its shortcuts (active, mix not 1): out = in + (filtered - in) mix.
+    void mixInto(const wave::BasicBlock<float>& in, const wave::BasicBlock<float>& filtered,
+                 wave::BasicBlock<float>* out, int count);
 
     Controls controls_{};
     bool active_ = false;
