@@ -101,7 +101,7 @@ template <int N> void SignalSmoother::runTogether(Run runs[], int count) noexcep
     }
 }
 
-template <int P> void SignalSmoother::runPairs(Run runs[], int count) noexcept {
+template <int P> [[gnu::always_inline]] inline void SignalSmoother::runPairs(Run runs[], int count) noexcept {
     // Two smoothers to a vector of two doubles: each lane computes exactly
     // the scalar recursion above (the same operations in the same order);
     // rectifying clears the sign bit, a lane that does not keeps all bits.
