@@ -169,14 +169,11 @@ bool SettledDelayPath::arm(int count) noexcept {
 }
 
 bool SettledDelayPath::pullMovingGains(int count) noexcept {
-    for (Channel& ch : channels_) {
-        for (int k = 0; k < ch.outputTermCount; ++k) {
-            wave::Producer* gain = ch.movingGains[static_cast<std::size_t>(k)];
-            if (gain == nullptr) continue;
-            const wave::BasicBlock<float>& block = gain->pull(count);
-            if (Mixer::sparesSignal(block)) return false;
-            ch.outputTerms[static_cast<std::size_t>(k)].gain = &block;
-        }
+    for (int k = 0; k < movingCount_; ++k) {
+        const MovingGain& moving = movingList_[static_cast<std::size_t>(k)];
+        const wave::BasicBlock<float>& block = moving.gain->pull(count);
+        if (Mixer::sparesSignal(block)) return false;
+        moving.term->gain = &block;
     }
     return true;
 }
@@ -349,10 +346,13 @@ bool SettledDelayPath::checkNeeds() noexcept {
             }
         }
     }
-    moving_ = false;
-    for (const Channel& ch : channels_)
-        for (const wave::Producer* gain : ch.movingGains)
-            moving_ = moving_ || gain != nullptr;
+    movingCount_ = 0;
+    for (Channel& ch : channels_)
+        for (int k = 0; k < ch.outputTermCount; ++k)
+            if (wave::Producer* gain = ch.movingGains[static_cast<std::size_t>(k)])
+                movingList_[static_cast<std::size_t>(movingCount_++)] = {
+                    gain, &ch.outputTerms[static_cast<std::size_t>(k)]};
+    moving_ = movingCount_ > 0;
     // Mid and side each follow from both inputs: a pull of either computes
     // both converters' outputs and pulls both inputs.
     codedInputsRun_ = coded_ && (channels_[0].inputRuns || channels_[1].inputRuns);

@@ -205,6 +205,14 @@ private:
     // Whether an output gain moves; the block in which the moving gains
     // were pulled first (and what they computed noted), and which they were.
     bool moving_ = false;
+    // The moving gains in the order the graph pulls them, and the terms
+    // their blocks go to.
+    struct MovingGain {
+        wave::Producer* gain;
+        Mixer::SettledTerm* term;
+    };
+    std::array<MovingGain, 4> movingList_{};
+    int movingCount_ = 0;
     bool prepared_ = false;
     std::uint32_t preparedBlock_ = 0;
     std::array<wave::Producer*, 4> preparedGains_{};
