@@ -72,17 +72,25 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
     if (channels != 2 || !record_.isValidFor(count)) {
         // What the last settled block left waits no longer.
         endRecord();
-        if (channels != 2 || !arm() || !record_.isValidFor(count)) return false;
+        if (channels != 2 || !arm(count) || !record_.isValidFor(count)) return false;
     }
-    ++settledRun_;
-    record_.markListed();
     constexpr wave::ProduceMode kPulled = wave::Environment::kPulled;
-    for (Channel& ch : channels_) {
-        if (ch.inputRuns) {
-            ch.input->produce(ch.input->getOwnBlock(), count, kPulled);
-            ch.finite->process(ch.input->getCurrentBlock(), ch.finite->getOwnBlock(), count, kPulled);
+    if (moving_) {
+        if (!startMoving(count)) {
+            // A signal spared: the graph computes the rest of the block.
+            endRecord();
+            return false;
+        }
+    } else {
+        record_.markListed();
+        for (Channel& ch : channels_) {
+            if (ch.inputRuns) {
+                ch.input->produce(ch.input->getOwnBlock(), count, kPulled);
+                ch.finite->process(ch.input->getCurrentBlock(), ch.finite->getOwnBlock(), count, kPulled);
+            }
         }
     }
+    ++settledRun_;
     // Both mid and side at once (their pulls of the inputs find them computed).
     if (codedInputsRun_) channels_[0].inputCoder->getOutput(0).produce(nullptr, count, kPulled);
     for (Channel& ch : channels_)
@@ -117,12 +125,36 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
     return true;
 }
 
-bool SettledDelayPath::arm() noexcept {
+bool SettledDelayPath::arm(int count) noexcept {
     if (!mayArm()) return false;
     const std::uint32_t serial = environment_.getGraphSerial();
     // The wiring first (a look at a few producers), then the record (a walk
-    // over all of them).
-    if (!checkCoding() || !checkWiring(0) || !checkWiring(1) || !checkNeeds() ||
+    // over all of them), of a block whose moving gains were pulled first.
+    bool settled = checkCoding() && checkWiring(0) && checkWiring(1) && checkNeeds();
+    // The gains pulled first in the block to record must be the ones that
+    // move now (one that came to rest since is held, but its pulls were
+    // left out of that record): else a block computes again, with the
+    // gains that move now pulled first, or plainly when none moves.
+    const std::array<wave::Producer*, 4> moving = {channels_[0].movingGains[0], channels_[0].movingGains[1],
+                                                   channels_[1].movingGains[0], channels_[1].movingGains[1]};
+    const bool prepared = prepared_ && preparedBlock_ == graphBlock_ && preparedGains_ == moving;
+    if (settled && !moving_ && prepared_ && preparedBlock_ == graphBlock_) {
+        prepared_ = false;
+        return false;
+    }
+    if (!moving_) record_.forgetPulled();
+    if (settled && moving_ && !prepared) {
+        const Preparation preparation = prepareMovingGains(count);
+        if (preparation == Preparation::kNoted) return false;
+        if (preparation == Preparation::kSpared) {
+            // Not for good: the gain moves on.
+            wait_ = std::min(2 * wait_, kLongestWait);
+            return false;
+        }
+        settled = false;
+    }
+    prepared_ = false;
+    if (!settled ||
         !record_.take(graphBlock_, serial, computed_.data(), static_cast<int>(computed_.size())) ||
         !checkRecord()) {
         record_.clear();
@@ -136,18 +168,74 @@ bool SettledDelayPath::arm() noexcept {
     return true;
 }
 
+bool SettledDelayPath::pullMovingGains(int count) noexcept {
+    for (int k = 0; k < movingCount_; ++k) {
+        const MovingGain& moving = movingList_[static_cast<std::size_t>(k)];
+        const wave::BasicBlock<float>& block = moving.gain->pull(count);
+        if (Mixer::sparesSignal(block)) return false;
+        moving.term->gain = &block;
+    }
+    return true;
+}
+
+bool SettledDelayPath::startMoving(int count) noexcept {
+    // The moving gains first, as the graph's first pulls: they may compute
+    // the inputs and their finite checks, which then are not computed again.
+    if (!pullMovingGains(count)) return false;
+    std::array<bool, 2> inputPulled{};
+    std::array<bool, 2> finitePulled{};
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        inputPulled[c] = channels_[c].input->isComputedThisBlock();
+        finitePulled[c] = channels_[c].finite->isComputedThisBlock();
+    }
+    record_.markListed();
+    constexpr wave::ProduceMode kPulled = wave::Environment::kPulled;
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        Channel& ch = channels_[c];
+        if (!ch.inputRuns) continue;
+        if (!inputPulled[c]) ch.input->produce(ch.input->getOwnBlock(), count, kPulled);
+        if (!finitePulled[c])
+            ch.finite->process(ch.input->getCurrentBlock(), ch.finite->getOwnBlock(), count, kPulled);
+    }
+    return true;
+}
+
+SettledDelayPath::Preparation SettledDelayPath::prepareMovingGains(int count) noexcept {
+    const bool spared = !pullMovingGains(count);
+    // Of this path's producers the pulls may have computed only the inputs
+    // and their finite checks.
+    for (const wave::Producer* p : computed_) {
+        if (p == nullptr || !p->isComputedThisBlock()) continue;
+        bool input = false;
+        for (const Channel& ch : channels_)
+            input = input || p == ch.input || p == ch.finite;
+        if (!input) return Preparation::kRefused;
+    }
+    if (spared) return Preparation::kSpared;
+    if (!record_.notePulled()) return Preparation::kRefused;
+    prepared_ = true;
+    preparedBlock_ = environment_.getBlockCounter();
+    preparedGains_ = {channels_[0].movingGains[0], channels_[0].movingGains[1], channels_[1].movingGains[0],
+                      channels_[1].movingGains[1]};
+    return Preparation::kNoted;
+}
+
 template <std::size_t N>
 bool SettledDelayPath::settleTerms(Mixer& mixer, const std::array<const wave::Producer*, N>& expected,
-                                   std::array<Mixer::SettledTerm, N>& terms, int& used) const noexcept {
+                                   std::array<Mixer::SettledTerm, N>& terms, int& used,
+                                   std::array<wave::Producer*, N>* moving) const noexcept {
     if (!mixer.isFastSum() || mixer.getNumInputs() != static_cast<std::int32_t>(N)) return false;
     used = 0;
     for (std::size_t i = 0; i < N; ++i) {
         Mixer::Input& input = mixer.getInput(static_cast<std::int32_t>(i));
-        const wave::BasicBlock<float>* gain = heldBlock(input.gain.getSource());
-        if (gain == nullptr) return false;
-        // A signal whose gain is 0 is not pulled.
-        if (Mixer::sparesSignal(*gain)) continue;
+        wave::Producer* source = input.gain.getSource();
+        const wave::BasicBlock<float>* gain = heldBlock(source);
+        if (gain == nullptr && (moving == nullptr || source == nullptr)) return false;
+        // A signal whose gain is 0 is not pulled (a moving gain's block is
+        // pulled and looked at in each block).
+        if (gain != nullptr && Mixer::sparesSignal(*gain)) continue;
         if (resolve(input.signal) != expected[i]) return false;
+        if (moving != nullptr) (*moving)[static_cast<std::size_t>(used)] = gain == nullptr ? source : nullptr;
         terms[static_cast<std::size_t>(used++)] = {expected[i], gain};
     }
     return true;
@@ -220,8 +308,9 @@ bool SettledDelayPath::checkWiring(int c) noexcept {
     const std::array<const wave::Producer*, 3> lineSignals = {ch.source, ch.feedback, other.feedback};
     const std::array<const wave::Producer*, 2> panSignals = {ch.line, other.line};
     const std::array<const wave::Producer*, 2> outputSignals = {ch.dry, ch.pan};
+    ch.movingGains = {};
     if (!settleTerms(*ch.lineInput, lineSignals, ch.lineTerms, ch.lineTermCount) ||
-        !settleTerms(*ch.output, outputSignals, ch.outputTerms, ch.outputTermCount))
+        !settleTerms(*ch.output, outputSignals, ch.outputTerms, ch.outputTermCount, &ch.movingGains))
         return false;
     ch.panRuns = uses(ch.outputTerms, ch.outputTermCount, ch.pan);
     return !ch.panRuns || settleTerms(*ch.pan, panSignals, ch.panTerms, ch.panTermCount);
@@ -257,6 +346,13 @@ bool SettledDelayPath::checkNeeds() noexcept {
             }
         }
     }
+    movingCount_ = 0;
+    for (Channel& ch : channels_)
+        for (int k = 0; k < ch.outputTermCount; ++k)
+            if (wave::Producer* gain = ch.movingGains[static_cast<std::size_t>(k)])
+                movingList_[static_cast<std::size_t>(movingCount_++)] = {
+                    gain, &ch.outputTerms[static_cast<std::size_t>(k)]};
+    moving_ = movingCount_ > 0;
     // Mid and side each follow from both inputs: a pull of either computes
     // both converters' outputs and pulls both inputs.
     codedInputsRun_ = coded_ && (channels_[0].inputRuns || channels_[1].inputRuns);

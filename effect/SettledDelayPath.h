@@ -21,7 +21,23 @@
 // producer by producer (every switch forwarding to the producer this path
 // stands in for, every gain and time held on a constant block, the lines
 // reading whole blocks), and the record of that block's pulls must show
-// nothing else computed. It stays armed while the record stands (the graph
+// nothing else computed.
+//
+// The output mixes' gains (the dry and wet levels) may move instead, under a
+// modulation or a glide: this path then pulls them first in each block, as
+// the graph would, and sums with the blocks they give. Their pulls reach
+// the signal path only at the host inputs and their finite checks (the
+// level detectors an envelope reads); the owner's wiring promises that
+// nothing else of the path is shared with them, and arming refuses a block
+// whose gain pulls computed any other producer of this path. Arming then
+// takes two blocks: in the first the gains are pulled before the graph
+// computes the rest and what their pulls computed is noted, so that the
+// record of that block holds only what the rest of the graph computed
+// (wave::PullRecord::notePulled). A moving gain that comes to spare its
+// signal (a gain of 0: the graph would not pull that signal) gives the
+// block back to the graph and ends the record; a moving gain that becomes
+// held, or a held one that releases, changes nothing here (the pulls follow
+// it, and a release moves the serial). It stays armed while the record stands (the graph
 // serial unchanged: any parameter, reset, MIDI event, release or new forward
 // ends it; blocks no longer than the held counts); then the graph computes
 // again until a settled block arms it anew. Arming is refused without a
@@ -127,6 +143,9 @@ private:
         std::array<Mixer::SettledTerm, 3> lineTerms{};
         std::array<Mixer::SettledTerm, 2> panTerms{};
         std::array<Mixer::SettledTerm, 2> outputTerms{};
+        // The output terms' gains that move (null where held): pulled first
+        // in each block.
+        std::array<wave::Producer*, 2> movingGains{};
         int lineTermCount = 0;
         int panTermCount = 0;
         int outputTermCount = 0;
@@ -142,7 +161,7 @@ private:
                !(refused_ && serial == refusedSerial_);
     }
     bool runRecorded(const float** pointers, int channels, int count) noexcept;
-    bool arm() noexcept;
+    bool arm(int count) noexcept;
     // Forgets a standing record, and how long the next arming waits by
     // whether it paid for itself.
     void endRecord() noexcept;
@@ -162,13 +181,41 @@ private:
     // The terms of mixer's inputs whose gain is not (nearly) 0; false when
     // a gain is not held on a constant block or a signal does not lead to
     // the producer expected of it.
+    // moving, where given, takes the producers of the gains that move (not
+    // held on a constant block) instead of refusing them.
     template <std::size_t N>
     bool settleTerms(Mixer& mixer, const std::array<const wave::Producer*, N>& expected,
-                     std::array<Mixer::SettledTerm, N>& terms, int& used) const noexcept;
+                     std::array<Mixer::SettledTerm, N>& terms, int& used,
+                     std::array<wave::Producer*, N>* moving = nullptr) const noexcept;
+    // Pulls the moving gains of the current block into the output terms;
+    // false when one spares its signal.
+    bool pullMovingGains(int count) noexcept;
+    // A settled block's start with moving gains: their pulls, the record's
+    // marks, and the inputs their pulls did not compute; false (marking
+    // nothing) when a gain spares its signal.
+    [[gnu::noinline]] bool startMoving(int count) noexcept;
+    // The first block of an arming with moving gains: their pulls, and the
+    // note of what they computed.
+    enum class Preparation { kNoted, kSpared, kRefused };
+    Preparation prepareMovingGains(int count) noexcept;
 
     wave::Environment& environment_;
     wave::PullRecord record_;
     std::array<Channel, 2> channels_;
+    // Whether an output gain moves; the block in which the moving gains
+    // were pulled first (and what they computed noted), and which they were.
+    bool moving_ = false;
+    // The moving gains in the order the graph pulls them, and the terms
+    // their blocks go to.
+    struct MovingGain {
+        wave::Producer* gain;
+        Mixer::SettledTerm* term;
+    };
+    std::array<MovingGain, 4> movingList_{};
+    int movingCount_ = 0;
+    bool prepared_ = false;
+    std::uint32_t preparedBlock_ = 0;
+    std::array<wave::Producer*, 4> preparedGains_{};
     // Mid/side coding; and whether the inputs are pulled (then both).
     bool coded_ = false;
     bool codedInputsRun_ = false;

@@ -262,6 +262,10 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
         parameterChanged(i);
     }
     endUpdate();
+    // The modulation sources read the signal path only through the level
+    // detectors, which read the finite inputs (main and side chain): the
+    // settled path may pull moving output gains first without reaching
+    // anything else of it.
     std::array<SettledDelayPath::Parts, 2> parts;
     for (std::size_t c = 0; c < 2; ++c) {
         const VarnelChannel& channel = *channels_[c];

@@ -84,11 +84,16 @@ void Mixer::produceGeneral(wave::BasicBlock<float>* block, int count) noexcept {
         if (input->signal == nullptr) continue;
         const float* s = input->signal->pull(count).data();
         const float* g = input->gain.pull(count).data();
+        using V = simd::Native;
         if (first) {
             bool absolute = op == Operation::kMaxAbs || op == Operation::kRatioLimited ||
                             op == Operation::kRatio || op == Operation::kRatioKept;
-            for (int i = 0; i < n; ++i)
-                y[i] = absolute ? std::fabs(s[i]) * g[i] : s[i] * g[i];
+            if (absolute)
+                for (int i = 0; i < n; i += 4)
+                    V::store(y + i, simd::abs(V::load(s + i)) * V::load(g + i));
+            else
+                for (int i = 0; i < n; i += 4)
+                    V::store(y + i, V::load(s + i) * V::load(g + i));
             first = false;
             continue;
         }
@@ -102,8 +107,9 @@ void Mixer::produceGeneral(wave::BasicBlock<float>* block, int count) noexcept {
                 y[i] = y[i] - s[i] * g[i];
             break;
         case Operation::kMaxAbs:
-            for (int i = 0; i < n; ++i)
-                y[i] = std::max(y[i], std::fabs(s[i]) * g[i]);
+            // std::max(y, x) keeps y unless y < x: simd::max(x, y).
+            for (int i = 0; i < n; i += 4)
+                V::store(y + i, simd::max(simd::abs(V::load(s + i)) * V::load(g + i), V::load(y + i)));
             break;
         case Operation::kMultiply:
             for (int i = 0; i < n; ++i)

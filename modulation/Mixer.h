@@ -66,15 +66,16 @@ public:
     void produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept override;
 
     // One term of a settled sum: a producer whose block of this block is
-    // computed, and a constant gain block that is not (nearly) 0.
+    // computed, and the gain's block of this block, which does not spare
+    // the signal (sparesSignal).
     struct SettledTerm {
         const wave::Producer* signal;
         const wave::BasicBlock<float>* gain;
     };
-    // What produce() gives in the summing kernel when every gain is held
-    // constant and the signals were computed already: terms are the inputs
-    // whose gain is not (nearly) 0, in input order. No pulls; the owner
-    // marks the mixer computed (wave::PullRecord).
+    // What produce() gives in the summing kernel when the gains and the
+    // signals were computed already: terms are the inputs whose gain does
+    // not spare the signal, in input order. No pulls; the owner marks the
+    // mixer computed (wave::PullRecord).
     void produceSettled(const SettledTerm* terms, int used, int count) noexcept;
 
 private:

@@ -123,4 +123,56 @@ TEST(PullRecord, TakesOnlyWhatTheOwnerComputesOrHeldAndForwardedBlocks) {
     }
 }
 
+// Producers the owner pulls itself in every block, first in the block
+// recorded too (a gain that moves), stay out of the record: without the
+// note of them it is refused, with it the record holds the rest and its
+// blocks leave them to the owner's pulls, computed once a block. A deferred
+// block caught up after such a pull of a producer the record holds leaves
+// what that pull left: the held gain counts as computed in the later block
+// and as rendered to its end, so a change then glides.
+TEST(PullRecord, ProducersTheOwnerPullsItselfStayOutOfTheRecord) {
+    for (bool noted : {false, true}) {
+        SCOPED_TRACE(noted);
+        SettledSum s;
+        s.record.reserve();
+        test::CountingSource moving(s.e);
+        s.sum.add(&moving, 1.0f);
+        s.pulled(16);
+        // The owner's pull first, then the graph's.
+        s.e.nextBlock();
+        moving.pull(16);
+        if (noted) {
+            ASSERT_TRUE(s.record.notePulled());
+        }
+        s.sum.pull(16);
+        s.e.process(16, 0);
+        if (!noted) {
+            EXPECT_FALSE(s.take());
+            continue;
+        }
+        ASSERT_TRUE(s.take());
+        EXPECT_FALSE(s.record.contains(moving));
+        EXPECT_TRUE(s.record.contains(s.gain));
+        const int computed = moving.computed;
+        for (int i = 0; i < 4; ++i) {
+            s.e.nextBlock();
+            moving.pull(16);
+            s.record.markListed();
+            s.record.replay(16);
+            s.e.process(16, 0);
+        }
+        EXPECT_EQ(moving.computed, computed + 4);
+
+        s.settled(16, SettledSum::kDeferred);
+        s.e.nextBlock();
+        s.gain.pull(16);
+        s.record.clear();
+        EXPECT_EQ(s.gain.getLastComputed(), s.e.getBlockCounter());
+        s.e.process(16, 0);
+        s.gain.setValue(1.0f);
+        s.e.nextBlock();
+        EXPECT_LT(s.gain.pull(16).data()[0], 1.0f) << "rendered in the block just ended: glides";
+    }
+}
+
 } // namespace

@@ -10,7 +10,7 @@ PullRecord::~PullRecord() {
 
 void PullRecord::reserve() {
     const std::size_t producers = environment_->getProducerList().size();
-    for (auto* list : {&listed_, &held_, &forwarded_})
+    for (auto* list : {&listed_, &held_, &forwarded_, &pulled_})
         list->reserve(producers);
     marks_.reserve(producers * Producer::kMaxRenderMarks);
 }
@@ -32,12 +32,19 @@ bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer*
         list.push_back(item);
         return true;
     };
+    // The owner's pulls of this block, in the same order as the walk below.
+    const bool excluding = pulledNoted_ && pulledBlock_ == block && pulledSerial_ == serial;
+    std::size_t next = 0;
     int held = environment_->maxBlockSize();
     for (Producer* p : environment_->getProducerList()) {
         if (p->lastComputed_ != block) continue;
+        const bool pulled = excluding && next < pulled_.size() && pulled_[next] == p;
+        if (pulled) ++next;
         bool added;
         if (listed(p)) {
             added = add(listed_, p);
+        } else if (pulled) {
+            continue;
         } else if (p->heldFor_ >= 0) {
             held = std::min(held, p->heldFor_);
             added = add(held_, p);
@@ -53,6 +60,21 @@ bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer*
     serial_ = serial;
     heldCount_ = held;
     taken_ = true;
+    return true;
+}
+
+bool PullRecord::notePulled() noexcept {
+    pulled_.clear();
+    pulledNoted_ = false;
+    const std::uint32_t block = environment_->getBlockCounter();
+    for (Producer* p : environment_->getProducerList()) {
+        if (p->lastComputed_ != block) continue;
+        if (pulled_.size() == pulled_.capacity()) return false;
+        pulled_.push_back(p);
+    }
+    pulledBlock_ = block;
+    pulledSerial_ = environment_->getGraphSerial();
+    pulledNoted_ = true;
     return true;
 }
 
@@ -86,12 +108,14 @@ void PullRecord::catchUp() noexcept {
 }
 
 void PullRecord::leave(std::uint32_t block, std::uint64_t end) noexcept {
+    // What the owner's pulls left in a block after this one stands.
+    const std::uint32_t now = environment_->getBlockCounter();
     for (Producer* p : held_)
-        p->lastComputed_ = block;
+        if (p->lastComputed_ != now) p->lastComputed_ = block;
     for (Producer* p : forwarded_)
-        p->lastComputed_ = block;
+        if (p->lastComputed_ != now) p->lastComputed_ = block;
     for (std::uint64_t* mark : marks_)
-        *mark = end;
+        *mark = std::max(*mark, end);
 }
 
 } // namespace wave

@@ -34,6 +34,14 @@
 // when the record was taken, and only for blocks no longer than the
 // shortest held count: isValidFor() tells both.
 //
+// An owner may also pull some producers itself every block (gains that move
+// with a modulation): notePulled(), called once those pulls are made in the
+// block to be recorded, keeps what they computed out of that block's record
+// (but for producers on the owner's list), as the owner's own pulls compute
+// and mark them on every later block. Marks the record leaves never go back
+// behind what such a pull left in a later block (leave() moves a render mark
+// only forwards and leaves a producer computed in the current block alone).
+//
 // Threading: reserve() on the main thread once the graph is built; the rest
 // on the audio thread, without allocation.
 
@@ -60,6 +68,12 @@ public:
     // processing list holds a producer not on the list, or when there is no
     // room. A deferred block is caught up first.
     bool take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed, int count) noexcept;
+    // Notes the producers computed so far in the current block (the owner's
+    // own pulls, made first in it): a take() of this block leaves them out.
+    // False when there is no room.
+    bool notePulled() noexcept;
+    // Drops that note: a take() then records whatever the block computed.
+    void forgetPulled() noexcept { pulledNoted_ = false; }
     // Catches a deferred block up and forgets the record.
     void clear() noexcept;
     bool isTaken() const { return taken_; }
@@ -101,6 +115,12 @@ private:
     std::vector<Producer*> held_;
     std::vector<Producer*> forwarded_;
     std::vector<std::uint64_t*> marks_;
+    // The producers notePulled() found computed, in the environment's
+    // order, the block and the serial then.
+    std::vector<Producer*> pulled_;
+    std::uint32_t pulledBlock_ = 0;
+    std::uint32_t pulledSerial_ = 0;
+    bool pulledNoted_ = false;
     std::uint32_t serial_ = 0;
     int heldCount_ = 0;
     bool taken_ = false;

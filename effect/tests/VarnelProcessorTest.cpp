@@ -1158,8 +1158,14 @@ struct Twins {
     }
     bool agree() const { return out[0] == out[2] && out[1] == out[3]; }
 
+    // Both inputs silent from `from` up to `to`.
+    void silence(std::size_t from, std::size_t to) {
+        std::fill(a.begin() + std::ptrdiff_t(from), a.begin() + std::ptrdiff_t(to), 0.0f);
+        std::fill(b.begin() + std::ptrdiff_t(from), b.begin() + std::ptrdiff_t(to), 0.0f);
+    }
+
     Varnel settled{48000.0f}, direct{48000.0f};
-    const std::vector<float> a, b;
+    std::vector<float> a, b;
     std::vector<float> out[4];
 };
 
@@ -1258,6 +1264,53 @@ TEST(VarnelProcessor, AModulationSourceAtRestLeavesTheSettledPathToAMoveOfIt) {
     for (std::size_t at = 0; at < Twins::kFrames; at += 32)
         still.process(at);
     EXPECT_FALSE(std::equal(still.out[0].begin() + 60000, still.out[0].end(), t.out[0].begin() + 60000));
+}
+
+// Output gains that move leave the samples as they are: an envelope
+// follower on the input ducks the wet level, or the dry level (the echoes
+// bloom in the input's gaps), and the settled delay path computes the
+// blocks with the moving gains. Then the level glides down to 0 while the
+// slot turns to a target nothing reads: the gain rests at 0, its signal no
+// longer pulled, and the path stands without it. A while later the level
+// and the follower come back. Both processors give the same samples in
+// every phase.
+TEST(VarnelProcessor, MovingOutputGainsLeaveTheSamplesThroughAGainOf0) {
+    for (const char* level : {"Wet Level", "Dry Level"}) {
+        SCOPED_TRACE(level);
+        const Settings ducked = {
+            {"Delay 1 Time", "375 ms"}, {"Delay 1 Feedback", "0.5"},     {"Delay 1 Pan", "-1"},
+            {"Delay 2 Time", "500 ms"}, {"Delay 2 Feedback", "0.5"},     {"Delay 2 Pan", "1"},
+            {"Num Active EFs", "1"},    {"EF 1Input", "Normal Input"},   {"EF 1 Attack", "10 ms"},
+            {"EF 1 Release", "400 ms"}, {"Num Active Slots", "1"},       {"Slot 1 Source", "EF 1"},
+            {"Slot 1 Target", level},   {"Slot 1 Inverted", "Inverted"}, {"Slot 1 Level", "0.8"}};
+        Twins t(ducked, 91);
+        t.silence(12000, 20000);
+        t.silence(52000, 60000);
+        const float full = t.settled.parameter(level).getValue();
+        const float off = t.settled.parameter(level).fromLinearNormalized(0.0f);
+        auto change = [&](float value, const char* target) {
+            for (Varnel* v : {&t.settled, &t.direct})
+                v->parameter(level).setValue(value, 0);
+            t.change({{"Slot 1 Target", target}});
+        };
+        // Blocks computed on the path while the follower moves the gain.
+        int ducking = 0;
+        int duckingAgain = 0;
+        bool restingAt0 = false;
+        for (std::size_t at = 0; at < Twins::kFrames; at += 32) {
+            if (at == 36000) change(off, "Filter 1 Freq");
+            if (at == 64000) change(full, level);
+            t.process(at);
+            const bool armed = t.settled.p->isSettledPathArmed();
+            if (armed && at < 36000) ++ducking;
+            if (armed && at >= 64000) ++duckingAgain;
+            if (at + 32 == 64000) restingAt0 = armed;
+        }
+        EXPECT_TRUE(t.agree());
+        EXPECT_GT(ducking, 1000);
+        EXPECT_TRUE(restingAt0);
+        EXPECT_GT(duckingAgain, 900);
+    }
 }
 
 // A control that glides keeps the settled delay path off while it moves and

@@ -23,8 +23,9 @@ test::FunctionSource* pattern(wave::Environment& e, const float* values,
 
 } // namespace
 
-// Every operation over the same three inputs (gains 1, 0.5, 1): the first
-// input starts y, the others combine by the rule.
+// Every operation over the same three inputs (gains 1, 0.5, 1), each
+// repeating four values: the first input starts y, the others combine by
+// the rule.
 TEST(Mixer, OperationsCombineFurtherInputs) {
     MixerFixture f;
     std::vector<std::unique_ptr<test::FunctionSource>> keep;
@@ -53,10 +54,11 @@ TEST(Mixer, OperationsCombineFurtherInputs) {
         m.setInputSignal(1, pattern(f.e, f.b, keep));
         m.setInputSignal(2, pattern(f.e, f.c, keep));
         m.getInput(1).gain.setValue(0.5f);
-        auto out = test::runBlock(f.e, m, 4);
-        for (int i = 0; i < 4; ++i) {
-            float expected = k.expected[static_cast<size_t>(i)];
-            if (k.op == static_cast<Mixer::Operation>(9)) expected = f.a[i];
+        // Several groups of four.
+        auto out = test::runBlock(f.e, m, 16);
+        for (int i = 0; i < 16; ++i) {
+            float expected = k.expected[static_cast<size_t>(i % 4)];
+            if (k.op == static_cast<Mixer::Operation>(9)) expected = f.a[i % 4];
             EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)], expected)
                 << "operation " << int(k.op) << " sample " << i;
         }
