@@ -1,5 +1,6 @@
 #include "dsp/DelayLine.h"
 
+#include "dsp/Simd.h"
 #include "dsp/Smoothing.h"
 #include "dsp/ValueMaps.h"
 
@@ -8,6 +9,8 @@
 #include <cstring>
 
 namespace {
+using V = simd::Native;
+
 // Samples of the ring at five seconds of the construction rate.
 constexpr double kInitialSeconds = 5.0;
 // The longest ring a line asks for (about 23 minutes at 48 kHz).
@@ -419,7 +422,17 @@ void DelayLine::readStretch(float* out, int count) noexcept {
         int m = std::min(count - i, r.length - r.position);
         const float* incoming = tap[next];
         const float* outgoing = tap[cur];
-        for (int j = 0; j < m; ++j, ++i) {
+        int j = 0;
+        if (tabled) {
+            // Four at a time, the same operations per sample.
+            const float* gain = r.gains.data() + r.position;
+            const V::F one = V::splat(1.0f);
+            for (; j + 4 <= m; j += 4, i += 4) {
+                const V::F g = V::load(gain + j);
+                V::store(out + i, (one - g) * V::load(incoming + i) + g * V::load(outgoing + i));
+            }
+        }
+        for (; j < m; ++j, ++i) {
             float g = tabled ? r.gains[static_cast<std::size_t>(r.position + j)]
                              : levelFromPosition(1.0f - static_cast<float>(r.position + j) * r.step);
             out[i] = (1.0f - g) * incoming[i] + g * outgoing[i];
