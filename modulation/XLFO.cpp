@@ -350,9 +350,9 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
     float amount = 0.0f;
     float glideAmount = 0.0f;
     // With the offset, rate and glide constant, nothing but the phase moves
-    // until the step is left: such runs take the short loop, which gives the
-    // same samples (it is off with the environment's shortcuts, so that tests
-    // compare the two).
+    // from the sample whose values are taken until the step is left: such
+    // runs take the short loop, which gives the same samples (it is off with
+    // the environment's shortcuts, so that tests compare the two).
     const bool quietRuns =
         o.isConstant() && glideRepeats && !constantBlock && getEnvironment().areShortcutsAllowed();
     for (int i = 0; i < rendered; ++i) {
@@ -389,6 +389,12 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
                 if (!(glideAmount >= floor)) glideAmount = float(floor);
             }
         }
+        if (quietRuns) {
+            bool left = false;
+            i = renderQuietRun(out, i, rendered, value, amount, glideAmount, constantIncrement, left) - 1;
+            if (left) valuesFor = -1;
+            continue;
+        }
         out[i] = glideCurveValue(value, amount, glideAmount, step.glideCurve.getValue(),
                                  positionInStep(step, phase_));
         double advance = constantBlock  ? fraction(increment(0) * double(count))
@@ -404,10 +410,6 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
             leaveStep(currentStep_);
             currentStep_ = findStep(phase_);
             valuesFor = -1;
-        } else if (quietRuns && valuesFor == currentStep_) {
-            bool left = false;
-            i = renderQuietRun(out, i + 1, rendered, value, amount, glideAmount, constantIncrement, left) - 1;
-            if (left) valuesFor = -1;
         }
     }
     lastPhaseOffset_ = previousOffset;
