@@ -343,15 +343,22 @@ void DelayLine::mixStyleFade(const float* previous, float* out, int count) noexc
 }
 
 void DelayLine::smoothTimes(const float* time, int count, bool constant, const DelayRange& range) noexcept {
-    // Targets are whole samples: milliseconds truncate, samples round.
-    bool samples = interpretation.getValue() == kSamples;
-    double k = samples ? 1.0 : static_cast<double>(getEnvironment().getSampleRate());
-    double scale = samples ? 1.0 : 0.001;
-    double r = samples ? 0.5 : 0.0;
-    auto target = [&](float t) {
-        return static_cast<double>(range.whole(static_cast<double>(t) * k * scale + r));
-    };
+    // Targets are whole samples: milliseconds truncate (T fs 0.001), samples
+    // round (T + 0.5). The limits are copied so that the loop keeps them.
+    const DelayRange limits = range;
+    const double rate = getEnvironment().getSampleRate();
+    if (interpretation.getValue() == kSamples)
+        glideTimes(time, count, constant, [limits](float t) {
+            return static_cast<double>(limits.whole(static_cast<double>(t) + 0.5));
+        });
+    else
+        glideTimes(time, count, constant, [limits, rate](float t) {
+            return static_cast<double>(limits.whole(static_cast<double>(t) * rate * 0.001));
+        });
+}
 
+template <typename Target>
+void DelayLine::glideTimes(const float* time, int count, bool constant, Target target) noexcept {
     TimeSmoother& sm = smoother_;
     if (sm.restart) {
         sm.position = target(time[0]);
