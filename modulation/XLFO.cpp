@@ -45,15 +45,16 @@ float snapValue(float v) {
     return (k - 12.0f) / 12.0f;
 }
 
-// The curve f(t) of the glide over its part of the step.
-inline float glideShape(XLFO::GlideCurve curve, float t) {
+// The curve f(t) of the glide over its part of the step (sine: the
+// glideSineTable).
+inline float glideShape(XLFO::GlideCurve curve, float t, const FunctionTable& sine) {
     switch (curve) {
     case XLFO::GlideCurve::kSqr:
         return t * t;
     case XLFO::GlideCurve::kSqrt:
         return std::copysign(std::sqrt(std::fabs(t)), t);
     case XLFO::GlideCurve::kSine:
-        return glideSineTable().lookup(t);
+        return sine.lookup(t);
     default:
         return t;
     }
@@ -63,7 +64,7 @@ inline float glideShape(XLFO::GlideCurve curve, float t) {
 float glideCurveValue(float base, float amount, float glide, XLFO::GlideCurve curve, float position) {
     if (position <= 1.0f - glide) return base;
     float t = (position - (1.0f - glide)) / glide;
-    return base + amount * glideShape(curve, t);
+    return base + amount * glideShape(curve, t, glideSineTable());
 }
 
 void XLFO::Step::propertyChanged(AbstractProperty& property) {
@@ -276,6 +277,7 @@ int XLFO::renderQuietRun(float* out, int from, int to, float value, float amount
     const Step& step = *steps_[static_cast<std::size_t>(currentStep_)];
     const GlideCurve curve = step.glideCurve.getValue();
     const float flatUntil = 1.0f - glideAmount;
+    const FunctionTable& sine = glideSineTable();
     const double start = step.start;
     const double end = step.end;
     const double balance = balanceInUse_;
@@ -292,7 +294,7 @@ int XLFO::renderQuietRun(float* out, int from, int to, float value, float amount
                 : float((phase - start) * step.invWidth);
         out[i] = position <= flatUntil
                      ? value
-                     : value + amount * glideShape(curve, (position - flatUntil) / glideAmount);
+                     : value + amount * glideShape(curve, (position - flatUntil) / glideAmount, sine);
         ++i;
         const double next = phase + advance;
         const double nextNoOffset = phaseNoOffset + advance;
