@@ -231,12 +231,13 @@ int DelayLine::wholeBlockDelay(const wave::BasicBlock<float>& timeBlock, int typ
 }
 
 int DelayLine::styleBlockDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept {
+    // A moving time is read sample by sample (but for the change crossfade).
+    if (type != kChangeCrossfade && !timeBlock.isConstant()) return -1;
     int delay = integerDelay(timeBlock.data()[0], readableRange(type == kAllpass));
     if (type == kChangeCrossfade) {
         // Settled: no fade running and none about to start.
         return !prepared_ && fadePosition_ >= fadeLength_ && delay == currentDelay_ ? delay : -1;
     }
-    if (!timeBlock.isConstant()) return -1;
     bool smoothing = timeSmoothing.getValue();
     bool steady = !smoothing || smoother_.restart || std::fabs(smoother_.position - delay) < kSettled;
     // Stretch keeps fading while its taps differ, and after a glide until
