@@ -275,49 +275,61 @@ float XLFO::displayValue() {
 int XLFO::renderQuietRun(float* out, int from, int to, float value, float amount, float glideAmount,
                          double advance, bool& left) noexcept {
     const Step& step = *steps_[static_cast<std::size_t>(currentStep_)];
-    const GlideCurve curve = step.glideCurve.getValue();
     const float flatUntil = 1.0f - glideAmount;
-    const FunctionTable& sine = glideSineTable();
     const double start = step.start;
     const double end = step.end;
     const double balance = balanceInUse_;
-    double phase = phase_;
-    double phaseNoOffset = phaseNoOffset_;
-    bool second = secondHalf_;
-    int i = from;
-    while (i < to) {
-        // As positionInStep and glideCurveValue.
-        const float position =
-            step.straddlesBalance
-                ? (phase < balance ? float((phase - start) * (0.5 / (balance - start)))
-                                   : float(0.5 + (phase - balance) * (0.5 / (end - balance))))
-                : float((phase - start) * step.invWidth);
-        out[i] = position <= flatUntil
-                     ? value
-                     : value + amount * glideShape(curve, (position - flatUntil) / glideAmount, sine);
-        ++i;
-        const double next = phase + advance;
-        const double nextNoOffset = phaseNoOffset + advance;
-        phase = next >= 1.0 ? next - 1.0 : next;
-        phaseNoOffset = nextNoOffset >= 1.0 ? nextNoOffset - 1.0 : nextNoOffset;
-        const bool inStep = phase >= start && phase < end;
-        if ((phase >= balance) == second && inStep) continue;
-        // The half or the step changes: the general bookkeeping.
-        samplesSinceHalf_ += i - from;
-        from = i;
-        setPhase(phase, phaseNoOffset);
-        noteHalf(phase >= balance);
-        second = secondHalf_;
-        if (!inStep) {
-            leaveStep(currentStep_);
-            currentStep_ = findStep(phase);
-            left = true;
-            return i;
+    // One loop per glide curve (shape: glideShape for it).
+    auto run = [&](auto shape) {
+        double phase = phase_;
+        double phaseNoOffset = phaseNoOffset_;
+        bool second = secondHalf_;
+        int i = from;
+        int counted = from;
+        while (i < to) {
+            // As positionInStep and glideCurveValue.
+            const float position =
+                step.straddlesBalance
+                    ? (phase < balance ? float((phase - start) * (0.5 / (balance - start)))
+                                       : float(0.5 + (phase - balance) * (0.5 / (end - balance))))
+                    : float((phase - start) * step.invWidth);
+            out[i] =
+                position <= flatUntil ? value : value + amount * shape((position - flatUntil) / glideAmount);
+            ++i;
+            const double next = phase + advance;
+            const double nextNoOffset = phaseNoOffset + advance;
+            phase = next >= 1.0 ? next - 1.0 : next;
+            phaseNoOffset = nextNoOffset >= 1.0 ? nextNoOffset - 1.0 : nextNoOffset;
+            const bool inStep = phase >= start && phase < end;
+            if ((phase >= balance) == second && inStep) continue;
+            // The half or the step changes: the general bookkeeping.
+            samplesSinceHalf_ += i - counted;
+            counted = i;
+            setPhase(phase, phaseNoOffset);
+            noteHalf(phase >= balance);
+            second = secondHalf_;
+            if (!inStep) {
+                leaveStep(currentStep_);
+                currentStep_ = findStep(phase);
+                left = true;
+                return i;
+            }
         }
+        samplesSinceHalf_ += i - counted;
+        setPhase(phase, phaseNoOffset);
+        return i;
+    };
+    const FunctionTable& sine = glideSineTable();
+    switch (step.glideCurve.getValue()) {
+    case GlideCurve::kSqr:
+        return run([&sine](float t) { return glideShape(GlideCurve::kSqr, t, sine); });
+    case GlideCurve::kSqrt:
+        return run([&sine](float t) { return glideShape(GlideCurve::kSqrt, t, sine); });
+    case GlideCurve::kSine:
+        return run([&sine](float t) { return glideShape(GlideCurve::kSine, t, sine); });
+    default:
+        return run([&sine](float t) { return glideShape(GlideCurve::kLinear, t, sine); });
     }
-    samplesSinceHalf_ += i - from;
-    setPhase(phase, phaseNoOffset);
-    return i;
 }
 
 void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept {
