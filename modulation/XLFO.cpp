@@ -46,15 +46,15 @@ float snapValue(float v) {
 }
 
 // The curve f(t) of the glide over its part of the step (sine: the
-// glideSineTable).
-inline float glideShape(XLFO::GlideCurve curve, float t, const FunctionTable& sine) {
+// glideSineTable, needed for that curve only).
+inline float glideShape(XLFO::GlideCurve curve, float t, const FunctionTable* sine) {
     switch (curve) {
     case XLFO::GlideCurve::kSqr:
         return t * t;
     case XLFO::GlideCurve::kSqrt:
         return std::copysign(std::sqrt(std::fabs(t)), t);
     case XLFO::GlideCurve::kSine:
-        return sine.lookup(t);
+        return sine->lookup(t);
     default:
         return t;
     }
@@ -64,7 +64,8 @@ inline float glideShape(XLFO::GlideCurve curve, float t, const FunctionTable& si
 float glideCurveValue(float base, float amount, float glide, XLFO::GlideCurve curve, float position) {
     if (position <= 1.0f - glide) return base;
     float t = (position - (1.0f - glide)) / glide;
-    return base + amount * glideShape(curve, t, glideSineTable());
+    return base +
+           amount * glideShape(curve, t, curve == XLFO::GlideCurve::kSine ? &glideSineTable() : nullptr);
 }
 
 void XLFO::Step::propertyChanged(AbstractProperty& property) {
@@ -319,16 +320,17 @@ int XLFO::renderQuietRun(float* out, int from, int to, float value, float amount
         setPhase(phase, phaseNoOffset);
         return i;
     };
-    const FunctionTable& sine = glideSineTable();
     switch (step.glideCurve.getValue()) {
     case GlideCurve::kSqr:
-        return run([&sine](float t) { return glideShape(GlideCurve::kSqr, t, sine); });
+        return run([](float t) { return glideShape(GlideCurve::kSqr, t, nullptr); });
     case GlideCurve::kSqrt:
-        return run([&sine](float t) { return glideShape(GlideCurve::kSqrt, t, sine); });
-    case GlideCurve::kSine:
-        return run([&sine](float t) { return glideShape(GlideCurve::kSine, t, sine); });
+        return run([](float t) { return glideShape(GlideCurve::kSqrt, t, nullptr); });
+    case GlideCurve::kSine: {
+        const FunctionTable* sine = &glideSineTable();
+        return run([sine](float t) { return glideShape(GlideCurve::kSine, t, sine); });
+    }
     default:
-        return run([&sine](float t) { return glideShape(GlideCurve::kLinear, t, sine); });
+        return run([](float t) { return glideShape(GlideCurve::kLinear, t, nullptr); });
     }
 }
 
