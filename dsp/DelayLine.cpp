@@ -1,5 +1,6 @@
 #include "dsp/DelayLine.h"
 
+#include "dsp/Simd.h"
 #include "dsp/Smoothing.h"
 #include "dsp/ValueMaps.h"
 
@@ -8,6 +9,8 @@
 #include <cstring>
 
 namespace {
+using V = simd::Native;
+
 // Samples of the ring at five seconds of the construction rate.
 constexpr double kInitialSeconds = 5.0;
 // The longest ring a line asks for (about 23 minutes at 48 kHz).
@@ -228,12 +231,13 @@ int DelayLine::wholeBlockDelay(const wave::BasicBlock<float>& timeBlock, int typ
 }
 
 int DelayLine::styleBlockDelay(const wave::BasicBlock<float>& timeBlock, int type) const noexcept {
+    // A moving time is read sample by sample (but for the change crossfade).
+    if (type != kChangeCrossfade && !timeBlock.isConstant()) return -1;
     int delay = integerDelay(timeBlock.data()[0], readableRange(type == kAllpass));
     if (type == kChangeCrossfade) {
         // Settled: no fade running and none about to start.
         return !prepared_ && fadePosition_ >= fadeLength_ && delay == currentDelay_ ? delay : -1;
     }
-    if (!timeBlock.isConstant()) return -1;
     bool smoothing = timeSmoothing.getValue();
     bool steady = !smoothing || smoother_.restart || std::fabs(smoother_.position - delay) < kSettled;
     // Stretch keeps fading while its taps differ, and after a glide until
@@ -340,15 +344,22 @@ void DelayLine::mixStyleFade(const float* previous, float* out, int count) noexc
 }
 
 void DelayLine::smoothTimes(const float* time, int count, bool constant, const DelayRange& range) noexcept {
-    // Targets are whole samples: milliseconds truncate, samples round.
-    bool samples = interpretation.getValue() == kSamples;
-    double k = samples ? 1.0 : static_cast<double>(getEnvironment().getSampleRate());
-    double scale = samples ? 1.0 : 0.001;
-    double r = samples ? 0.5 : 0.0;
-    auto target = [&](float t) {
-        return static_cast<double>(range.whole(static_cast<double>(t) * k * scale + r));
-    };
+    // Targets are whole samples: milliseconds truncate (T fs 0.001), samples
+    // round (T + 0.5). The limits are copied so that the loop keeps them.
+    const DelayRange limits = range;
+    const double rate = getEnvironment().getSampleRate();
+    if (interpretation.getValue() == kSamples)
+        glideTimes(time, count, constant, [limits](float t) {
+            return static_cast<double>(limits.whole(static_cast<double>(t) + 0.5));
+        });
+    else
+        glideTimes(time, count, constant, [limits, rate](float t) {
+            return static_cast<double>(limits.whole(static_cast<double>(t) * rate * 0.001));
+        });
+}
 
+template <typename Target>
+void DelayLine::glideTimes(const float* time, int count, bool constant, Target target) noexcept {
     TimeSmoother& sm = smoother_;
     if (sm.restart) {
         sm.position = target(time[0]);
@@ -419,7 +430,17 @@ void DelayLine::readStretch(float* out, int count) noexcept {
         int m = std::min(count - i, r.length - r.position);
         const float* incoming = tap[next];
         const float* outgoing = tap[cur];
-        for (int j = 0; j < m; ++j, ++i) {
+        int j = 0;
+        if (tabled) {
+            // Four at a time, the same operations per sample.
+            const float* gain = r.gains.data() + r.position;
+            const V::F one = V::splat(1.0f);
+            for (; j + 4 <= m; j += 4, i += 4) {
+                const V::F g = V::load(gain + j);
+                V::store(out + i, (one - g) * V::load(incoming + i) + g * V::load(outgoing + i));
+            }
+        }
+        for (; j < m; ++j, ++i) {
             float g = tabled ? r.gains[static_cast<std::size_t>(r.position + j)]
                              : levelFromPosition(1.0f - static_cast<float>(r.position + j) * r.step);
             out[i] = (1.0f - g) * incoming[i] + g * outgoing[i];

@@ -235,6 +235,9 @@ private:
     // Starts, turns back or skips the style fade after a read type change.
     void readTypeChanged() noexcept;
     void smoothTimes(const float* time, int count, bool constant, const DelayRange& range) noexcept;
+    // The smoother's recursion over one block towards target(time[i]).
+    template <typename Target>
+    void glideTimes(const float* time, int count, bool constant, Target target) noexcept;
     // The whole-block read at delay (read types 0, 1 and 3); a restarting
     // smoother takes delay as its position.
     void readWholeBlock(int delay, float* out, int count) noexcept;

@@ -44,27 +44,28 @@ float snapValue(float v) {
     k = std::clamp(k, 0.0f, 24.0f);
     return (k - 12.0f) / 12.0f;
 }
+
+// The curve f(t) of the glide over its part of the step (sine: the
+// glideSineTable, needed for that curve only).
+inline float glideShape(XLFO::GlideCurve curve, float t, const FunctionTable* sine) {
+    switch (curve) {
+    case XLFO::GlideCurve::kSqr:
+        return t * t;
+    case XLFO::GlideCurve::kSqrt:
+        return std::copysign(std::sqrt(std::fabs(t)), t);
+    case XLFO::GlideCurve::kSine:
+        return sine->lookup(t);
+    default:
+        return t;
+    }
+}
 } // namespace
 
 float glideCurveValue(float base, float amount, float glide, XLFO::GlideCurve curve, float position) {
     if (position <= 1.0f - glide) return base;
     float t = (position - (1.0f - glide)) / glide;
-    float f;
-    switch (curve) {
-    case XLFO::GlideCurve::kSqr:
-        f = t * t;
-        break;
-    case XLFO::GlideCurve::kSqrt:
-        f = std::copysign(std::sqrt(std::fabs(t)), t);
-        break;
-    case XLFO::GlideCurve::kSine:
-        f = glideSineTable().lookup(t);
-        break;
-    default:
-        f = t;
-        break;
-    }
-    return base + amount * f;
+    return base +
+           amount * glideShape(curve, t, curve == XLFO::GlideCurve::kSine ? &glideSineTable() : nullptr);
 }
 
 void XLFO::Step::propertyChanged(AbstractProperty& property) {
@@ -272,6 +273,67 @@ float XLFO::displayValue() {
     return std::fabs(x);
 }
 
+int XLFO::renderQuietRun(float* out, int from, int to, float value, float amount, float glideAmount,
+                         double advance, bool& left) noexcept {
+    const Step& step = *steps_[static_cast<std::size_t>(currentStep_)];
+    const float flatUntil = 1.0f - glideAmount;
+    const double start = step.start;
+    const double end = step.end;
+    const double balance = balanceInUse_;
+    // One loop per glide curve (shape: glideShape for it).
+    auto run = [&](auto shape) {
+        double phase = phase_;
+        double phaseNoOffset = phaseNoOffset_;
+        bool second = secondHalf_;
+        int i = from;
+        int counted = from;
+        while (i < to) {
+            // As positionInStep and glideCurveValue.
+            const float position =
+                step.straddlesBalance
+                    ? (phase < balance ? float((phase - start) * (0.5 / (balance - start)))
+                                       : float(0.5 + (phase - balance) * (0.5 / (end - balance))))
+                    : float((phase - start) * step.invWidth);
+            out[i] =
+                position <= flatUntil ? value : value + amount * shape((position - flatUntil) / glideAmount);
+            ++i;
+            const double next = phase + advance;
+            const double nextNoOffset = phaseNoOffset + advance;
+            phase = next >= 1.0 ? next - 1.0 : next;
+            phaseNoOffset = nextNoOffset >= 1.0 ? nextNoOffset - 1.0 : nextNoOffset;
+            const bool inStep = phase >= start && phase < end;
+            if ((phase >= balance) == second && inStep) continue;
+            // The half or the step changes: the general bookkeeping.
+            samplesSinceHalf_ += i - counted;
+            counted = i;
+            setPhase(phase, phaseNoOffset);
+            noteHalf(phase >= balance);
+            second = secondHalf_;
+            if (!inStep) {
+                leaveStep(currentStep_);
+                currentStep_ = findStep(phase);
+                left = true;
+                return i;
+            }
+        }
+        samplesSinceHalf_ += i - counted;
+        setPhase(phase, phaseNoOffset);
+        return i;
+    };
+    switch (step.glideCurve.getValue()) {
+    case GlideCurve::kSqr:
+        return run([](float t) { return glideShape(GlideCurve::kSqr, t, nullptr); });
+    case GlideCurve::kSqrt:
+        return run([](float t) { return glideShape(GlideCurve::kSqrt, t, nullptr); });
+    case GlideCurve::kSine: {
+        const FunctionTable* sine = &glideSineTable();
+        return run([sine](float t) { return glideShape(GlideCurve::kSine, t, sine); });
+    }
+    default:
+        return run([](float t) { return glideShape(GlideCurve::kLinear, t, nullptr); });
+    }
+}
+
 void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept {
     float* out = block->data();
     const wave::BasicBlock<float>& f = freq.pull(count);
@@ -303,6 +365,12 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
     float value = 0.0f;
     float amount = 0.0f;
     float glideAmount = 0.0f;
+    // With the offset, rate and glide constant, nothing but the phase moves
+    // from the sample whose values are taken until the step is left: such
+    // runs take the short loop, which gives the same samples (it is off with
+    // the environment's shortcuts, so that tests compare the two).
+    const bool quietRuns =
+        o.isConstant() && glideRepeats && !constantBlock && getEnvironment().areShortcutsAllowed();
     for (int i = 0; i < rendered; ++i) {
         float offset = o.data()[o.isConstant() ? 0 : i];
         bool moved = i == 0;
@@ -336,6 +404,12 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
                 floor *= floor;
                 if (!(glideAmount >= floor)) glideAmount = float(floor);
             }
+        }
+        if (quietRuns) {
+            bool left = false;
+            i = renderQuietRun(out, i, rendered, value, amount, glideAmount, constantIncrement, left) - 1;
+            if (left) valuesFor = -1;
+            continue;
         }
         out[i] = glideCurveValue(value, amount, glideAmount, step.glideCurve.getValue(),
                                  positionInStep(step, phase_));

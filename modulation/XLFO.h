@@ -118,6 +118,14 @@ private:
     void leaveStep(std::int32_t i);
     void noteHalf(bool secondHalf);
     void setPhase(double phase, double phaseNoOffset);
+    // Renders out[from..to) (at least one sample) while the offset, rate and
+    // glide stay constant and the values of the current step are taken
+    // (value, amount and glideAmount as produce took them), advancing the
+    // phase by advance per sample, as produce's general loop does. Stops
+    // after the sample that leaves the step (left set, the next step then
+    // found); returns where it stopped.
+    int renderQuietRun(float* out, int from, int to, float value, float amount, float glideAmount,
+                       double advance, bool& left) noexcept;
 
     std::vector<std::unique_ptr<Step>> steps_;
     std::int32_t numSteps_ = kMaxSteps;

@@ -176,6 +176,36 @@ TEST(XLFO, HalfIndicatorGuardAndDisplay) {
     EXPECT_LE(shown, 1.0f);
 }
 
+// The indicator turns on when the second half begins more than 1/16 s
+// (3000 samples) after the previous crossing: at balance 0.5, halves of
+// 24000 / f samples, so 7.98 Hz (3007.5) shows it and 8.02 Hz (2992.5)
+// never does. The same with the crossing at a step boundary (two steps) and
+// inside a step (one step), at any block size, and with every shortcut off.
+TEST(XLFO, HalfIndicatorGuardCountsEverySample) {
+    struct Case {
+        float hz;
+        bool shows;
+    };
+    for (bool shortcuts : {true, false})
+        for (int block : {1, 16, 128})
+            for (int steps : {1, 2})
+                for (Case c : {Case{7.98f, true}, Case{8.02f, false}}) {
+                    SCOPED_TRACE(::testing::Message() << "shortcuts " << shortcuts << ", block " << block
+                                                      << ", steps " << steps << ", " << c.hz << " Hz");
+                    XlfoFixture f;
+                    f.e.setShortcutsAllowed(shortcuts);
+                    int changes = 0;
+                    f.lfo->halfIndicatorChanged.addHandler(NotifyEvent::bind([&changes] { ++changes; }));
+                    f.steps(steps == 1 ? std::vector<float>{0.5f} : std::vector<float>{-1.0f, 0.5f});
+                    f.frequency(c.hz);
+                    test::runSamples(f.e, *f.lfo, 48000, block);
+                    if (c.shows)
+                        EXPECT_GE(changes, 14); // on and off in each of about 8 cycles
+                    else
+                        EXPECT_EQ(changes, 0);
+                }
+}
+
 TEST(XLFO, BadInput) {
     XlfoFixture f;
     f.lfo->numSteps.setValue(99);
