@@ -262,6 +262,12 @@ void DelayLine::readSettled(int delay, int count) noexcept {
     setCurrentBlock(out);
 }
 
+void DelayLine::readPulled(int count) noexcept {
+    wave::BasicBlock<float>& out = *getOwnBlock();
+    setCurrentBlock(out);
+    produce(&out, count, wave::Environment::kPulled);
+}
+
 void DelayLine::readWholeBlock(int delay, float* out, int count) noexcept {
     readFixed(delay, out, count);
     scratch_.data()[0] = static_cast<float>(delay);

@@ -177,6 +177,11 @@ public:
     // input: the block is read into the own block, which becomes the
     // current one. The owner marks the line computed (wave::PullRecord).
     void readSettled(int delay, int count) noexcept;
+    // A pull's work for an owner that computes the line's block itself
+    // (wave::PullRecord) at any time: the time input pulled, the block read
+    // into the own block, which becomes the current one. The owner marks the
+    // line computed.
+    void readPulled(int count) noexcept;
 
     float getSmoothingCoefficient() const { return smoother_.coefficient; }
     // The stretch crossfade length in samples (trunc(0.085 fs)).

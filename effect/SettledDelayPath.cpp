@@ -40,18 +40,28 @@ const wave::BasicBlock<float>* heldBlock(const wave::Producer* p) {
 SettledDelayPath::SettledDelayPath(wave::Environment& environment, const std::array<Parts, 2>& channels)
     : environment_(environment), record_(environment), wait_(kShortestWait) {
     record_.reserve();
-    std::size_t k = 0;
-    for (std::size_t c = 0; c < channels_.size(); ++c) {
-        Channel& ch = channels_[c];
-        static_cast<Parts&>(ch) = channels[c];
+    for (std::size_t c = 0; c < channels_.size(); ++c)
+        static_cast<Parts&>(channels_[c]) = channels[c];
+    listComputed();
+}
+
+void SettledDelayPath::listComputed() noexcept {
+    int k = 0;
+    for (const Channel& ch : channels_) {
         for (const wave::Producer* p : std::initializer_list<const wave::Producer*>{
-                 ch.input, ch.finite, ch.line, ch.feedback, ch.lineInput, ch.pan, ch.dry, ch.output,
-                 ch.delayTime})
-            computed_[k++] = p;
+                 ch.input, ch.finite, ch.line, ch.feedback, ch.lineInput, ch.pan, ch.dry, ch.output})
+            computed_[static_cast<std::size_t>(k++)] = p;
+        if (ch.movingTime == nullptr) computed_[static_cast<std::size_t>(k++)] = ch.delayTime;
     }
-    for (MidSideConverter* coder : {channels[0].inputCoder, channels[0].outputCoder})
+    for (MidSideConverter* coder : {channels_[0].inputCoder, channels_[0].outputCoder})
         for (int c = 0; c < 2 && coder != nullptr; ++c)
-            computed_[k++] = &coder->getOutput(c);
+            computed_[static_cast<std::size_t>(k++)] = &coder->getOutput(c);
+    computedCount_ = k;
+}
+
+std::array<wave::Producer*, 6> SettledDelayPath::movingSources() const noexcept {
+    return {channels_[0].movingGains[0], channels_[0].movingGains[1], channels_[1].movingGains[0],
+            channels_[1].movingGains[1], channels_[0].movingTime,     channels_[1].movingTime};
 }
 
 void SettledDelayPath::disarm() noexcept {
@@ -93,8 +103,12 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
     ++settledRun_;
     // Both mid and side at once (their pulls of the inputs find them computed).
     if (codedInputsRun_) channels_[0].inputCoder->getOutput(0).produce(nullptr, count, kPulled);
-    for (Channel& ch : channels_)
-        ch.line->readSettled(ch.delay, count);
+    for (Channel& ch : channels_) {
+        if (ch.movingTime != nullptr)
+            ch.line->readPulled(count);
+        else
+            ch.line->readSettled(ch.delay, count);
+    }
     // The feedback gain and the dry gate write their own blocks where their
     // gains scale; at 1 or 0 they hand on the line's block, the input's or
     // the zero block, as in the recorded block (their gains are held).
@@ -135,9 +149,7 @@ bool SettledDelayPath::arm(int count) noexcept {
     // move now (one that came to rest since is held, but its pulls were
     // left out of that record): else a block computes again, with the
     // gains that move now pulled first, or plainly when none moves.
-    const std::array<wave::Producer*, 4> moving = {channels_[0].movingGains[0], channels_[0].movingGains[1],
-                                                   channels_[1].movingGains[0], channels_[1].movingGains[1]};
-    const bool prepared = prepared_ && preparedBlock_ == graphBlock_ && preparedGains_ == moving;
+    const bool prepared = prepared_ && preparedBlock_ == graphBlock_ && preparedGains_ == movingSources();
     if (settled && !moving_ && prepared_ && preparedBlock_ == graphBlock_) {
         prepared_ = false;
         return false;
@@ -154,9 +166,7 @@ bool SettledDelayPath::arm(int count) noexcept {
         settled = false;
     }
     prepared_ = false;
-    if (!settled ||
-        !record_.take(graphBlock_, serial, computed_.data(), static_cast<int>(computed_.size())) ||
-        !checkRecord()) {
+    if (!settled || !record_.take(graphBlock_, serial, computed_.data(), computedCount_) || !checkRecord()) {
         record_.clear();
         refused_ = true;
         refusedSerial_ = serial;
@@ -175,6 +185,8 @@ bool SettledDelayPath::pullMovingGains(int count) noexcept {
         if (Mixer::sparesSignal(block)) return false;
         moving.term->gain = &block;
     }
+    for (const Channel& ch : channels_)
+        if (ch.movingTime != nullptr) ch.movingTime->pull(count);
     return true;
 }
 
@@ -204,7 +216,8 @@ SettledDelayPath::Preparation SettledDelayPath::prepareMovingGains(int count) no
     const bool spared = !pullMovingGains(count);
     // Of this path's producers the pulls may have computed only the inputs
     // and their finite checks.
-    for (const wave::Producer* p : computed_) {
+    for (int k = 0; k < computedCount_; ++k) {
+        const wave::Producer* p = computed_[static_cast<std::size_t>(k)];
         if (p == nullptr || !p->isComputedThisBlock()) continue;
         bool input = false;
         for (const Channel& ch : channels_)
@@ -215,8 +228,7 @@ SettledDelayPath::Preparation SettledDelayPath::prepareMovingGains(int count) no
     if (!record_.notePulled()) return Preparation::kRefused;
     prepared_ = true;
     preparedBlock_ = environment_.getBlockCounter();
-    preparedGains_ = {channels_[0].movingGains[0], channels_[0].movingGains[1], channels_[1].movingGains[0],
-                      channels_[1].movingGains[1]};
+    preparedGains_ = movingSources();
     return Preparation::kNoted;
 }
 
@@ -301,9 +313,14 @@ bool SettledDelayPath::checkWiring(int c) noexcept {
     if (ch.line->getInput() != ch.freezeSwitch || resolve(ch.freezeSwitch) != ch.lineInput ||
         resolve(ch.channelOutput) != ch.result || ch.finite->getInput() != ch.input)
         return false;
-    const wave::BasicBlock<float>* time = settledTime(ch.line->timeInput.getSource());
+    wave::Producer* timeSource = ch.line->timeInput.getSource();
+    const wave::BasicBlock<float>* time = settledTime(timeSource);
     ch.delay = time != nullptr ? ch.line->settledDelay(*time) : -1;
-    if (ch.delay < 0) return false;
+    // A time that moves is pulled first and read as a pull reads it; a
+    // settled one must let the line read whole blocks (no glide or fade
+    // running).
+    ch.movingTime = time == nullptr ? timeSource : nullptr;
+    if (ch.delay < 0 && ch.movingTime == nullptr) return false;
     // The output filters off: the output mix's second signal is the pan mix.
     const std::array<const wave::Producer*, 3> lineSignals = {ch.source, ch.feedback, other.feedback};
     const std::array<const wave::Producer*, 2> panSignals = {ch.line, other.line};
@@ -352,7 +369,8 @@ bool SettledDelayPath::checkNeeds() noexcept {
             if (wave::Producer* gain = ch.movingGains[static_cast<std::size_t>(k)])
                 movingList_[static_cast<std::size_t>(movingCount_++)] = {
                     gain, &ch.outputTerms[static_cast<std::size_t>(k)]};
-    moving_ = movingCount_ > 0;
+    moving_ = movingCount_ > 0 || channels_[0].movingTime != nullptr || channels_[1].movingTime != nullptr;
+    listComputed();
     // Mid and side each follow from both inputs: a pull of either computes
     // both converters' outputs and pulls both inputs.
     codedInputsRun_ = coded_ && (channels_[0].inputRuns || channels_[1].inputRuns);

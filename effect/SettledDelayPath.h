@@ -37,7 +37,15 @@
 // signal (a gain of 0: the graph would not pull that signal) gives the
 // block back to the graph and ends the record; a moving gain that becomes
 // held, or a held one that releases, changes nothing here (the pulls follow
-// it, and a release moves the serial). It stays armed while the record stands (the graph
+// it, and a release moves the serial).
+//
+// A line's time may move as well (a modulated or gliding time, read
+// sample by sample): its source is pulled first in each block like a moving
+// gain (its pulls may compute nothing of this path but the inputs and their
+// finite checks; the line's time controller is then theirs), and the line
+// reads its block as a pull does, its time pull finding the block computed.
+//
+// It stays armed while the record stands (the graph
 // serial unchanged: any parameter, reset, MIDI event, release or new forward
 // ends it; blocks no longer than the held counts); then the graph computes
 // again until a settled block arms it anew. Arming is refused without a
@@ -146,6 +154,10 @@ private:
         // The output terms' gains that move (null where held): pulled first
         // in each block.
         std::array<wave::Producer*, 2> movingGains{};
+        // The line's time source when the time moves (null when settled):
+        // pulled first in each block too, and the line read as a pull reads
+        // it.
+        wave::Producer* movingTime = nullptr;
         int lineTermCount = 0;
         int panTermCount = 0;
         int outputTermCount = 0;
@@ -187,14 +199,14 @@ private:
     bool settleTerms(Mixer& mixer, const std::array<const wave::Producer*, N>& expected,
                      std::array<Mixer::SettledTerm, N>& terms, int& used,
                      std::array<wave::Producer*, N>* moving = nullptr) const noexcept;
-    // Pulls the moving gains of the current block into the output terms;
-    // false when one spares its signal.
+    // Pulls the moving gains of the current block into the output terms,
+    // then the moving times; false when a gain spares its signal.
     bool pullMovingGains(int count) noexcept;
-    // A settled block's start with moving gains: their pulls, the record's
+    // A settled block's start with moving gains or times: their pulls, the record's
     // marks, and the inputs their pulls did not compute; false (marking
     // nothing) when a gain spares its signal.
     [[gnu::noinline]] bool startMoving(int count) noexcept;
-    // The first block of an arming with moving gains: their pulls, and the
+    // The first block of an arming with moving gains or times: their pulls, and the
     // note of what they computed.
     enum class Preparation { kNoted, kSpared, kRefused };
     Preparation prepareMovingGains(int count) noexcept;
@@ -202,7 +214,7 @@ private:
     wave::Environment& environment_;
     wave::PullRecord record_;
     std::array<Channel, 2> channels_;
-    // Whether an output gain moves; the block in which the moving gains
+    // Whether an output gain or a time moves; the block in which they
     // were pulled first (and what they computed noted), and which they were.
     bool moving_ = false;
     // The moving gains in the order the graph pulls them, and the terms
@@ -215,12 +227,18 @@ private:
     int movingCount_ = 0;
     bool prepared_ = false;
     std::uint32_t preparedBlock_ = 0;
-    std::array<wave::Producer*, 4> preparedGains_{};
+    std::array<wave::Producer*, 6> preparedGains_{};
+    // The gains and times that move now, as preparedGains_ holds them.
+    std::array<wave::Producer*, 6> movingSources() const noexcept;
     // Mid/side coding; and whether the inputs are pulled (then both).
     bool coded_ = false;
     bool codedInputsRun_ = false;
-    // The producers this path computes (the record's list).
+    // The producers this path computes (the record's list; a line's time
+    // controller only while the time is settled).
     std::array<const wave::Producer*, 22> computed_{};
+    int computedCount_ = 0;
+    // Lists computed_ for the channels' times as checkWiring found them.
+    void listComputed() noexcept;
     // The block whose outputs the graph pulled last, and the serial then.
     std::uint32_t graphBlock_ = 0;
     std::uint32_t graphSerial_ = 0;

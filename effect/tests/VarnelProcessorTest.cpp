@@ -1313,6 +1313,49 @@ TEST(VarnelProcessor, MovingOutputGainsLeaveTheSamplesThroughAGainOf0) {
     }
 }
 
+// Delay times that move leave the samples as they are: XLFOs modulate both
+// times (with a follower ducking the wet level besides, in one case) in
+// each read style, and the settled delay path computes the blocks, the lines
+// reading as pulls read them. Then the modulation stops: the times glide
+// back and rest, and the path reads whole blocks again. Both processors give
+// the same samples throughout.
+TEST(VarnelProcessor, MovingDelayTimesLeaveTheSamplesAsTheyAre) {
+    const Settings drift = {
+        {"Delay 1 Time", "375 ms"},        {"Delay 1 Feedback", "0.5"}, {"Delay 2 Time", "500 ms"},
+        {"Delay 2 Feedback", "0.4"},       {"Num Active XLFOs", "2"},   {"XLFO 1 Sync Mode", "1/4"},
+        {"XLFO 2 Sync Mode", "1/2"},       {"Num Active Slots", "2"},   {"Slot 1 Source", "XLFO 1"},
+        {"Slot 1 Target", "Delay 1 Time"}, {"Slot 1 Level", "0.05"},    {"Slot 2 Source", "XLFO 2"},
+        {"Slot 2 Target", "Delay 2 Time"}, {"Slot 2 Level", "-0.04"}};
+    const Settings ducking = {{"Num Active EFs", "1"},        {"EF 1Input", "Normal Input"},
+                              {"Num Active Slots", "3"},      {"Slot 3 Source", "EF 1"},
+                              {"Slot 3 Target", "Wet Level"}, {"Slot 3 Inverted", "Inverted"},
+                              {"Slot 3 Level", "0.8"}};
+    const struct {
+        const char* style;
+        bool ducked;
+    } cases[] = {{"Tape", false}, {"Stretch", false}, {"Stretch", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + (c.ducked ? ", ducked" : ""));
+        Settings start = drift;
+        start.push_back({"Delay Buffer Read Style", c.style});
+        if (c.ducked) start = start + ducking;
+        Twins t(start, 101);
+        t.silence(20000, 26000);
+        int moving = 0;
+        int resting = 0;
+        for (std::size_t at = 0; at < Twins::kFrames; at += 32) {
+            if (at == 48000) t.change({{"Num Active Slots", "0"}});
+            t.process(at);
+            const bool armed = t.settled.p->isSettledPathArmed();
+            if (armed && at < 48000) ++moving;
+            if (armed && at >= 72000) ++resting;
+        }
+        EXPECT_TRUE(t.agree());
+        EXPECT_GT(moving, 1200);
+        EXPECT_GT(resting, 600);
+    }
+}
+
 // A control that glides keeps the settled delay path off while it moves and
 // lets it compute again once it rests: each change, after a second of
 // settled blocks, computes the next block through the graph, and the path
