@@ -13,7 +13,9 @@
 namespace {
 // Arming (about 7,700 instructions) costs what 4 settled blocks of 16
 // frames save (a block there costs about 2,300 instead of 4,400): a record
-// that stands for fewer blocks did not pay for itself.
+// that stands for fewer blocks did not pay for itself. With moving gains or
+// times arming takes a block more and a second walk, and a settled block
+// saves less: twice as many blocks.
 constexpr int kPaybackBlocks = 4;
 // Graph blocks in a row with nothing changed before an arming is tried:
 // one at first and after a record that paid for itself, doubled after each
@@ -73,7 +75,8 @@ void SettledDelayPath::disarm() noexcept {
 void SettledDelayPath::endRecord() noexcept {
     if (!record_.isTaken()) return;
     record_.clear();
-    wait_ = settledRun_ >= kPaybackBlocks ? kShortestWait : std::min(2 * wait_, kLongestWait);
+    const int payback = moving_ ? 2 * kPaybackBlocks : kPaybackBlocks;
+    wait_ = settledRun_ >= payback ? kShortestWait : std::min(2 * wait_, kLongestWait);
     settledRun_ = 0;
 }
 
@@ -141,6 +144,15 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
 
 bool SettledDelayPath::arm(int count) noexcept {
     if (!mayArm()) return false;
+    // A preparation that a change overtook before its record was taken cost
+    // a walk for nothing: the next arming waits longer, as after a record
+    // that did not pay (under a host's automation every few blocks, arming
+    // with moving gains then stops being tried).
+    if (prepared_ && preparedBlock_ != graphBlock_) {
+        prepared_ = false;
+        wait_ = std::min(2 * wait_, kLongestWait);
+        if (steadyBlocks_ < wait_) return false;
+    }
     const std::uint32_t serial = environment_.getGraphSerial();
     // The wiring first (a look at a few producers), then the record (a walk
     // over all of them), of a block whose moving gains were pulled first.
