@@ -123,8 +123,10 @@ template <class O> struct TptStep {
     int recordSize;
     // inv = 1 / (1 + k g) once per segment: the per-sample recurrence then
     // multiplies instead of dividing (a division's latency sits in the loop).
-    V g{}, k{}, inv{}, wl{}, wb{}, wh{};
-    V s1{}, s2{};
+    // Coefficients and states are set before the first sample (left
+    // uninitialised here, so a chain of steps costs no clearing per block).
+    V g, k, inv, wl, wb, wh;
+    V s1, s2;
 
     void load(int segment) {
         const float* r = c + segment * recordSize;
@@ -162,8 +164,10 @@ template <class O, bool Saturating, bool Three> struct SvfStep {
     static constexpr int kOutputs = Three ? 3 : 1;
     static constexpr bool kSaturating = Saturating;
     const OversampledSvfCoefficients* c;
-    V f{}, q{}, wl{}, wb{}, wh{}, gain{}, drive{};
-    V band{}, low{};
+    // Set before the first sample, as TptStep's (gain and drive only where
+    // saturating).
+    V f, q, wl, wb, wh, gain, drive;
+    V band, low;
 
     void load(int segment) {
         int i = segment * O::kStride;
@@ -326,7 +330,7 @@ template <class L, class Step, class Record> struct ChainStage {
     using State = typename Step::State;
     const Record* c[G] = {};
     GroupCursors<G> cursors;
-    Step step{};
+    Step step;
 
     // At the start of a block of count samples, with the first segments'
     // coefficients (c set).
@@ -387,11 +391,12 @@ template <class L> struct ClipStage {
     static constexpr int kLanes = 4 * G;
     const ClipLookup4* c[G] = {};
     GroupCursors<G> cursors;
-    F scale{}, gain{};
-    F m{}, offset{}, maxIndex{};
-    I indexOffset{}, maxIndexInt{};
-    M active{};
-    const float* table[G] = {}; // per group
+    // Set by setUp and reload before the first sample.
+    F scale, gain;
+    F m, offset, maxIndex;
+    I indexOffset, maxIndexInt;
+    M active;
+    const float* table[G]; // per group
 
     void setUp(const ClipLookup4* const clips[G]) {
         float ms[G], offsets[G], maxima[G];
@@ -693,6 +698,22 @@ template <class L, int N, class Chain> struct Pipeline {
         const int u = t - (kDepth - 1);
         if (u >= 0 && ((u & 3) == 3 || u == total - 1)) store(u & ~3, (u & 3) + 1);
     }
+    // The loads and stores of a step inside a stretch of one kind (see
+    // stretch): there the step's inputs lie before the pass's end and its
+    // outputs after its start, so only the step's place in its row counts
+    // (and the pass's last step, where that is the stretch's, in a pipeline
+    // one step deep).
+    [[gnu::always_inline]] void innerLoads(int t) {
+        if ((t & 3) == 0) load(t);
+    }
+    [[gnu::always_inline]] void innerStores(int t, int total) {
+        const int u = t - (kDepth - 1);
+        if constexpr (kDepth == 1) {
+            if ((u & 3) == 3 || u == total - 1) store(u & ~3, (u & 3) + 1);
+        } else {
+            if ((u & 3) == 3) store(u - 3, 4);
+        }
+    }
     // A step inside a stretch where a stage starts a segment: rare, so
     // kept out of the stretch's loop.
     [[gnu::noinline]] void segmentStep(int t, int total) {
@@ -731,9 +752,9 @@ template <class L, int N, class Chain> struct Pipeline {
                 }
                 const int n = quiet < end - t ? quiet : end - t;
                 for (const int stop = t + n; t < stop; ++t) {
-                    edges(t, total);
+                    innerLoads(t);
                     step<Only>(t);
-                    stores(t, total);
+                    innerStores(t, total);
                 }
                 chain.template pass<Only>(n);
             }
@@ -748,7 +769,11 @@ template <class L, int N, class Chain> struct Pipeline {
             out[g] = outputs[g];
             offset[g] = g == 0 ? 0 : trail;
         }
-        mixes = groupMixes;
+        // Mixes without a destination are no mixes.
+        mixes = nullptr;
+        if (groupMixes != nullptr)
+            for (int lane = 0; lane < 4; ++lane)
+                if (groupMixes[lane].dest != nullptr) mixes = groupMixes;
         const int lag = offset[G - 1];
         const int total = count + lag;
         const int last = total + kDepth - 1;
@@ -773,20 +798,19 @@ template <class L, int N, class Chain> struct Pipeline {
 // passes its signal through the others).
 template <class L> typename L::M stagePresent(const int counts[], int j) {
     static_assert(kFourLanesToAGroup<L>);
-    float flags[4 * L::kGroups];
+    float flags[L::kGroups];
     for (int g = 0; g < L::kGroups; ++g)
-        for (int lane = 0; lane < 4; ++lane)
-            flags[4 * g + lane] = j < counts[g] ? 1.0f : 0.0f;
-    return L::load(flags) > L::splat(0.0f);
+        flags[g] = j < counts[g] ? 1.0f : 0.0f;
+    return L::setGroups(flags) > L::splat(0.0f);
 }
 
 // The lanes of group g.
 template <class L> typename L::M groupMask(int g) {
     static_assert(kFourLanesToAGroup<L>);
-    float flags[4 * L::kGroups];
-    for (int lane = 0; lane < 4 * L::kGroups; ++lane)
-        flags[lane] = lane / 4 == g ? 1.0f : 0.0f;
-    return L::load(flags) > L::splat(0.0f);
+    float flags[L::kGroups];
+    for (int h = 0; h < L::kGroups; ++h)
+        flags[h] = h == g ? 1.0f : 0.0f;
+    return L::setGroups(flags) > L::splat(0.0f);
 }
 
 // A saturating stage, N - 1 linear stages and the clip, per group as
