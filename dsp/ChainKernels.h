@@ -660,8 +660,10 @@ template <class L, int N, class Chain> struct Pipeline {
             storeAtEnds(at, n, rows);
         }
         if (mixes == nullptr) return;
-        const int first = at[0] < 0 ? 0 : at[0];
-        const int end = at[0] + n < count ? at[0] + n : count;
+        mix(at[0] < 0 ? 0 : at[0], at[0] + n < count ? at[0] + n : count);
+    }
+    // Group 0's mixes of its samples from first up to end.
+    void mix(int first, int end) {
         for (int lane = 0; lane < 4; ++lane) {
             const ChainMix& m = mixes[lane];
             if (m.dest == nullptr) continue;
@@ -703,16 +705,49 @@ template <class L, int N, class Chain> struct Pipeline {
     // outputs after its start, so only the step's place in its row counts
     // (and the pass's last step, where that is the stretch's, in a pipeline
     // one step deep).
-    [[gnu::always_inline]] void innerLoads(int t) {
-        if ((t & 3) == 0) load(t);
+    // What is more, a group that works there (all of them, Only < 0, or
+    // group Only) has its rows inside the block, but for the rows of input
+    // across or past its end, and a group that rests has them outside, but
+    // for group 0's last row of output where the block ends inside a row.
+    template <int Only> [[gnu::always_inline]] void innerLoads(int t) {
+        if ((t & 3) != 0) return;
+        // The group whose rows reach the end first: group 0, or group 1 alone.
+        if ((Only == 1 ? t - offset[G - 1] : t) + 4 > count) {
+            load(t);
+            return;
+        }
+        const int slot = t & kMask;
+#pragma GCC unroll 4
+        for (int lane = 0; lane < 4; ++lane) {
+            const float* p[G];
+            for (int g = 0; g < G; ++g)
+                p[g] = Only < 0 || g == Only ? in[g][lane] + (t - offset[g]) : kZeroRow;
+            x[slot + lane] = L::loadGroups(p);
+        }
+        L::transpose(x[slot], x[slot + 1], x[slot + 2], x[slot + 3]);
     }
-    [[gnu::always_inline]] void innerStores(int t, int total) {
+    template <int Only> [[gnu::always_inline]] void innerStores(int t, int total) {
         const int u = t - (kDepth - 1);
         if constexpr (kDepth == 1) {
-            if ((u & 3) == 3 || u == total - 1) store(u & ~3, (u & 3) + 1);
-        } else {
-            if ((u & 3) == 3) store(u - 3, 4);
+            if ((u & 3) != 3) {
+                if (u == total - 1) store(u & ~3, (u & 3) + 1);
+                return;
+            }
         }
+        if ((u & 3) != 3) return;
+        const int s = u - 3;
+        if (Only == 1 && s < count) {
+            store(s, 4);
+            return;
+        }
+        const int slot = s & kMask;
+        F rows[4] = {y[slot], y[slot + 1], y[slot + 2], y[slot + 3]};
+        L::transpose(rows[0], rows[1], rows[2], rows[3]);
+#pragma GCC unroll 4
+        for (int lane = 0; lane < 4; ++lane)
+            for (int g = 0; g < G; ++g)
+                if (Only < 0 || g == Only) L::storeGroup(out[g][lane] + (s - offset[g]), rows[lane], g);
+        if (Only != 1 && mixes != nullptr) mix(s, s + 4);
     }
     // A step inside a stretch where a stage starts a segment: rare, so
     // kept out of the stretch's loop.
@@ -752,9 +787,9 @@ template <class L, int N, class Chain> struct Pipeline {
                 }
                 const int n = quiet < end - t ? quiet : end - t;
                 for (const int stop = t + n; t < stop; ++t) {
-                    innerLoads(t);
+                    innerLoads<Only>(t);
                     step<Only>(t);
-                    innerStores(t, total);
+                    innerStores<Only>(t, total);
                 }
                 chain.template pass<Only>(n);
             }
