@@ -332,10 +332,11 @@ template <class L, class Step, class Record> struct ChainStage {
     GroupCursors<G> cursors;
     Step step;
 
-    // At the start of a block of count samples, with the first segments'
+    // At the start of a block of count samples (started: cursors at its
+    // start, the same for every stage), with the first segments'
     // coefficients (c set).
-    void start(const int* const segments[G], int count) {
-        cursors.start(segments, count);
+    void start(const GroupCursors<G>& started, int count) {
+        cursors = started;
         if (count > 0) reload();
     }
     // Moves on by a sample (see GroupCursors::next), reloading the
@@ -414,7 +415,7 @@ template <class L> struct ClipStage {
             const int limit = 1 << 29;
             indexOffsets[g] = t.indexOffset < -limit ? -limit : t.indexOffset > limit ? limit : t.indexOffset;
             for (int lane = 0; lane < 4; ++lane)
-                flags[4 * g + lane] = c[g]->active[lane] ? 1.0f : 0.0f;
+                flags[4 * g + lane] = static_cast<float>(c[g]->active[lane]);
         }
         m = L::setGroups(ms);
         offset = L::setGroups(offsets);
@@ -423,9 +424,10 @@ template <class L> struct ClipStage {
         indexOffset = L::setGroupsInt(indexOffsets);
         active = L::load(flags) > L::splat(0.0f);
     }
-    // At the start of a block of count samples (after setUp).
-    void start(const int* const segments[G], int count) {
-        cursors.start(segments, count);
+    // At the start of a block of count samples, as ChainStage::start
+    // (after setUp).
+    void start(const GroupCursors<G>& started, int count) {
+        cursors = started;
         if (count > 0) reload();
     }
     template <int Only> [[gnu::always_inline]] void next() {
@@ -628,15 +630,17 @@ template <class L, int N, class Chain> struct Pipeline {
             inside[g] = span == RowSpan::kInside;
             whole = whole && span != RowSpan::kAcross;
         }
-        for (int lane = 0; lane < 4; ++lane) {
-            if (whole) {
+        if (whole) {
+#pragma GCC unroll 4
+            for (int lane = 0; lane < 4; ++lane) {
                 const float* p[G];
                 for (int g = 0; g < G; ++g)
                     p[g] = inside[g] ? in[g][lane] + at[g] : kZeroRow;
                 x[slot + lane] = L::loadGroups(p);
-            } else {
-                x[slot + lane] = loadRow<L>(in, lane, at, count);
             }
+        } else {
+            for (int lane = 0; lane < 4; ++lane)
+                x[slot + lane] = loadRow<L>(in, lane, at, count);
         }
     }
     // Outputs of the n steps from u (a multiple of 4), and group 0's mixes.
@@ -675,20 +679,15 @@ template <class L, int N, class Chain> struct Pipeline {
         }
     }
     void storeAtEnds(const int at[G], int n, const F rows[4]) {
-        bool whole[G];
-        bool some[G];
         for (int g = 0; g < G; ++g) {
             const RowSpan span = rowSpan(at[g], n, count);
-            whole[g] = n == 4 && span == RowSpan::kInside;
-            some[g] = !whole[g] && span != RowSpan::kOutside;
-        }
+            if (span == RowSpan::kOutside) continue;
+            if (n == 4 && span == RowSpan::kInside) {
 #pragma GCC unroll 4
-        for (int lane = 0; lane < 4; ++lane) {
-#pragma GCC unroll 2
-            for (int g = 0; g < G; ++g) {
-                if (whole[g])
+                for (int lane = 0; lane < 4; ++lane)
                     L::storeGroup(out[g][lane] + at[g], rows[lane], g);
-                else if (some[g])
+            } else {
+                for (int lane = 0; lane < 4; ++lane)
                     storeSamples<L>(out[g][lane], at[g], n, count, rows[lane], g);
             }
         }
@@ -930,7 +929,9 @@ template <class L, int N> struct SvfChain {
             band[g] = lanes[g]->band;
             low[g] = lanes[g]->low;
         }
-        first.start(segments, count);
+        GroupCursors<G> started;
+        started.start(segments, count);
+        first.start(started, count);
         first.step.band = L::loadGroups(band);
         first.step.low = L::loadGroups(low);
         present[0] = L::splat(0.0f) <= L::splat(1.0f);
@@ -940,13 +941,13 @@ template <class L, int N> struct SvfChain {
                 band[g] = lanes[g]->band + 4 * (j < counts[g] ? j : 0);
                 low[g] = lanes[g]->low + 4 * (j < counts[g] ? j : 0);
             }
-            rest[j - 1].start(segments, count);
+            rest[j - 1].start(started, count);
             rest[j - 1].step.band = L::loadGroups(band);
             rest[j - 1].step.low = L::loadGroups(low);
             present[j] = stagePresent<L>(counts, j);
         }
         clip.setUp(clips);
-        clip.start(segments, count);
+        clip.start(started, count);
         for (int g = 0; g < G; ++g)
             groupLanes[g] = groupMask<L>(g);
 
@@ -1022,6 +1023,8 @@ template <class L, int N> struct TptChain {
             out[g] = lanes[g]->out;
             counts[g] = lanes[g]->sectionCount;
         }
+        GroupCursors<G> started;
+        started.start(segments, count);
         for (int j = 0; j < N; ++j) {
             const float* s1[G];
             const float* s2[G];
@@ -1031,7 +1034,7 @@ template <class L, int N> struct TptChain {
                 s1[g] = lanes[g]->s1 + 4 * own;
                 s2[g] = lanes[g]->s2 + 4 * own;
             }
-            sections[j].start(segments, count);
+            sections[j].start(started, count);
             sections[j].step.s1 = L::loadGroups(s1);
             sections[j].step.s2 = L::loadGroups(s2);
             present[j] = stagePresent<L>(counts, j);
