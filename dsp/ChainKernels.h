@@ -699,15 +699,14 @@ template <class L, int N, class Chain> struct Pipeline {
         const int u = t - (kDepth - 1);
         if (u >= 0 && ((u & 3) == 3 || u == total - 1)) store(u & ~3, (u & 3) + 1);
     }
-    // The loads and stores of a step inside a stretch of one kind (see
-    // stretch): there the step's inputs lie before the pass's end and its
-    // outputs after its start, so only the step's place in its row counts
-    // (and the pass's last step, where that is the stretch's, in a pipeline
-    // one step deep).
-    // What is more, a group that works there (all of them, Only < 0, or
-    // group Only) has its rows inside the block, but for the rows of input
-    // across or past its end, and a group that rests has them outside, but
-    // for group 0's last row of output where the block ends inside a row.
+    // The loads and stores of a step inside a stretch (see stretch). There
+    // every step lies after the pass's first output and before its last
+    // input, so only the step's place in its row counts (and, in a pipeline
+    // one step deep, whether it is the pass's last). And there a group that
+    // works (every group, Only < 0, or group Only) has its rows inside the
+    // block, but for rows of input across or past its end, and a group that
+    // rests has them outside, but for group 0's last row of output where
+    // the block ends inside a row: those few rows go the general way.
     template <int Only> [[gnu::always_inline]] void innerLoads(int t) {
         if ((t & 3) != 0) return;
         // The group whose rows reach the end first: group 0, or group 1 alone.
