@@ -10,7 +10,10 @@ namespace {
 using simd::Scalar;
 using simd::Sse;
 
-template <class L> typename L::F loadPartial(const float* p, int n) {
+// Four samples from p, or the first n of them and zeros. Always inline: the
+// block kernels call these once per four samples, and a call would cost more
+// than the load or store it makes.
+template <class L> [[gnu::always_inline]] inline typename L::F loadPartial(const float* p, int n) {
     if (n >= 4) return L::load(p);
     float t[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int i = 0; i < n; ++i)
@@ -18,7 +21,7 @@ template <class L> typename L::F loadPartial(const float* p, int n) {
     return L::load(t);
 }
 
-template <class L> void storePartial(float* p, typename L::F v, int n) {
+template <class L> [[gnu::always_inline]] inline void storePartial(float* p, typename L::F v, int n) {
     if (n >= 4) {
         L::store(p, v);
         return;
@@ -30,7 +33,8 @@ template <class L> void storePartial(float* p, typename L::F v, int n) {
 }
 
 // out[i] = op(in vectors at i), four samples per step, the tail zero padded.
-template <class L, class Op> void mapBlock(float* out, int count, Op op) {
+// Flattened: op and what it calls are inlined, never called per four samples.
+template <class L, class Op> [[gnu::flatten]] void mapBlock(float* out, int count, Op op) {
     int i = 0;
     for (; i + 4 <= count; i += 4)
         L::store(out + i, op(i, 4));

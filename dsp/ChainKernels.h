@@ -123,8 +123,10 @@ template <class O> struct TptStep {
     int recordSize;
     // inv = 1 / (1 + k g) once per segment: the per-sample recurrence then
     // multiplies instead of dividing (a division's latency sits in the loop).
-    V g{}, k{}, inv{}, wl{}, wb{}, wh{};
-    V s1{}, s2{};
+    // Coefficients and states are set before the first sample (left
+    // uninitialised here, so a chain of steps costs no clearing per block).
+    V g, k, inv, wl, wb, wh;
+    V s1, s2;
 
     void load(int segment) {
         const float* r = c + segment * recordSize;
@@ -162,8 +164,10 @@ template <class O, bool Saturating, bool Three> struct SvfStep {
     static constexpr int kOutputs = Three ? 3 : 1;
     static constexpr bool kSaturating = Saturating;
     const OversampledSvfCoefficients* c;
-    V f{}, q{}, wl{}, wb{}, wh{}, gain{}, drive{};
-    V band{}, low{};
+    // Set before the first sample, as TptStep's (gain and drive only where
+    // saturating).
+    V f, q, wl, wb, wh, gain, drive;
+    V band, low;
 
     void load(int segment) {
         int i = segment * O::kStride;
@@ -326,12 +330,13 @@ template <class L, class Step, class Record> struct ChainStage {
     using State = typename Step::State;
     const Record* c[G] = {};
     GroupCursors<G> cursors;
-    Step step{};
+    Step step;
 
-    // At the start of a block of count samples, with the first segments'
+    // At the start of a block of count samples (started: cursors at its
+    // start, the same for every stage), with the first segments'
     // coefficients (c set).
-    void start(const int* const segments[G], int count) {
-        cursors.start(segments, count);
+    void start(const GroupCursors<G>& started, int count) {
+        cursors = started;
         if (count > 0) reload();
     }
     // Moves on by a sample (see GroupCursors::next), reloading the
@@ -387,11 +392,12 @@ template <class L> struct ClipStage {
     static constexpr int kLanes = 4 * G;
     const ClipLookup4* c[G] = {};
     GroupCursors<G> cursors;
-    F scale{}, gain{};
-    F m{}, offset{}, maxIndex{};
-    I indexOffset{}, maxIndexInt{};
-    M active{};
-    const float* table[G] = {}; // per group
+    // Set by setUp and reload before the first sample.
+    F scale, gain;
+    F m, offset, maxIndex;
+    I indexOffset, maxIndexInt;
+    M active;
+    const float* table[G]; // per group
 
     void setUp(const ClipLookup4* const clips[G]) {
         float ms[G], offsets[G], maxima[G];
@@ -409,7 +415,7 @@ template <class L> struct ClipStage {
             const int limit = 1 << 29;
             indexOffsets[g] = t.indexOffset < -limit ? -limit : t.indexOffset > limit ? limit : t.indexOffset;
             for (int lane = 0; lane < 4; ++lane)
-                flags[4 * g + lane] = c[g]->active[lane] ? 1.0f : 0.0f;
+                flags[4 * g + lane] = static_cast<float>(c[g]->active[lane]);
         }
         m = L::setGroups(ms);
         offset = L::setGroups(offsets);
@@ -418,9 +424,10 @@ template <class L> struct ClipStage {
         indexOffset = L::setGroupsInt(indexOffsets);
         active = L::load(flags) > L::splat(0.0f);
     }
-    // At the start of a block of count samples (after setUp).
-    void start(const int* const segments[G], int count) {
-        cursors.start(segments, count);
+    // At the start of a block of count samples, as ChainStage::start
+    // (after setUp).
+    void start(const GroupCursors<G>& started, int count) {
+        cursors = started;
         if (count > 0) reload();
     }
     template <int Only> [[gnu::always_inline]] void next() {
@@ -623,15 +630,17 @@ template <class L, int N, class Chain> struct Pipeline {
             inside[g] = span == RowSpan::kInside;
             whole = whole && span != RowSpan::kAcross;
         }
-        for (int lane = 0; lane < 4; ++lane) {
-            if (whole) {
+        if (whole) {
+#pragma GCC unroll 4
+            for (int lane = 0; lane < 4; ++lane) {
                 const float* p[G];
                 for (int g = 0; g < G; ++g)
                     p[g] = inside[g] ? in[g][lane] + at[g] : kZeroRow;
                 x[slot + lane] = L::loadGroups(p);
-            } else {
-                x[slot + lane] = loadRow<L>(in, lane, at, count);
             }
+        } else {
+            for (int lane = 0; lane < 4; ++lane)
+                x[slot + lane] = loadRow<L>(in, lane, at, count);
         }
     }
     // Outputs of the n steps from u (a multiple of 4), and group 0's mixes.
@@ -655,8 +664,10 @@ template <class L, int N, class Chain> struct Pipeline {
             storeAtEnds(at, n, rows);
         }
         if (mixes == nullptr) return;
-        const int first = at[0] < 0 ? 0 : at[0];
-        const int end = at[0] + n < count ? at[0] + n : count;
+        mix(at[0] < 0 ? 0 : at[0], at[0] + n < count ? at[0] + n : count);
+    }
+    // Group 0's mixes of its samples from first up to end.
+    void mix(int first, int end) {
         for (int lane = 0; lane < 4; ++lane) {
             const ChainMix& m = mixes[lane];
             if (m.dest == nullptr) continue;
@@ -668,20 +679,15 @@ template <class L, int N, class Chain> struct Pipeline {
         }
     }
     void storeAtEnds(const int at[G], int n, const F rows[4]) {
-        bool whole[G];
-        bool some[G];
         for (int g = 0; g < G; ++g) {
             const RowSpan span = rowSpan(at[g], n, count);
-            whole[g] = n == 4 && span == RowSpan::kInside;
-            some[g] = !whole[g] && span != RowSpan::kOutside;
-        }
+            if (span == RowSpan::kOutside) continue;
+            if (n == 4 && span == RowSpan::kInside) {
 #pragma GCC unroll 4
-        for (int lane = 0; lane < 4; ++lane) {
-#pragma GCC unroll 2
-            for (int g = 0; g < G; ++g) {
-                if (whole[g])
+                for (int lane = 0; lane < 4; ++lane)
                     L::storeGroup(out[g][lane] + at[g], rows[lane], g);
-                else if (some[g])
+            } else {
+                for (int lane = 0; lane < 4; ++lane)
                     storeSamples<L>(out[g][lane], at[g], n, count, rows[lane], g);
             }
         }
@@ -692,6 +698,54 @@ template <class L, int N, class Chain> struct Pipeline {
     [[gnu::always_inline]] void stores(int t, int total) {
         const int u = t - (kDepth - 1);
         if (u >= 0 && ((u & 3) == 3 || u == total - 1)) store(u & ~3, (u & 3) + 1);
+    }
+    // The loads and stores of a step inside a stretch (see stretch). There
+    // every step lies after the pass's first output and before its last
+    // input, so only the step's place in its row counts (and, in a pipeline
+    // one step deep, whether it is the pass's last). And there a group that
+    // works (every group, Only < 0, or group Only) has its rows inside the
+    // block, but for rows of input across or past its end, and a group that
+    // rests has them outside, but for group 0's last row of output where
+    // the block ends inside a row: those few rows go the general way.
+    template <int Only> [[gnu::always_inline]] void innerLoads(int t) {
+        if ((t & 3) != 0) return;
+        // The group whose rows reach the end first: group 0, or group 1 alone.
+        if ((Only == 1 ? t - offset[G - 1] : t) + 4 > count) {
+            load(t);
+            return;
+        }
+        const int slot = t & kMask;
+#pragma GCC unroll 4
+        for (int lane = 0; lane < 4; ++lane) {
+            const float* p[G];
+            for (int g = 0; g < G; ++g)
+                p[g] = Only < 0 || g == Only ? in[g][lane] + (t - offset[g]) : kZeroRow;
+            x[slot + lane] = L::loadGroups(p);
+        }
+        L::transpose(x[slot], x[slot + 1], x[slot + 2], x[slot + 3]);
+    }
+    template <int Only> [[gnu::always_inline]] void innerStores(int t, int total) {
+        const int u = t - (kDepth - 1);
+        if constexpr (kDepth == 1) {
+            if ((u & 3) != 3) {
+                if (u == total - 1) store(u & ~3, (u & 3) + 1);
+                return;
+            }
+        }
+        if ((u & 3) != 3) return;
+        const int s = u - 3;
+        if (Only == 1 && s < count) {
+            store(s, 4);
+            return;
+        }
+        const int slot = s & kMask;
+        F rows[4] = {y[slot], y[slot + 1], y[slot + 2], y[slot + 3]};
+        L::transpose(rows[0], rows[1], rows[2], rows[3]);
+#pragma GCC unroll 4
+        for (int lane = 0; lane < 4; ++lane)
+            for (int g = 0; g < G; ++g)
+                if (Only < 0 || g == Only) L::storeGroup(out[g][lane] + (s - offset[g]), rows[lane], g);
+        if (Only != 1 && mixes != nullptr) mix(s, s + 4);
     }
     // A step inside a stretch where a stage starts a segment: rare, so
     // kept out of the stretch's loop.
@@ -731,9 +785,9 @@ template <class L, int N, class Chain> struct Pipeline {
                 }
                 const int n = quiet < end - t ? quiet : end - t;
                 for (const int stop = t + n; t < stop; ++t) {
-                    edges(t, total);
+                    innerLoads<Only>(t);
                     step<Only>(t);
-                    stores(t, total);
+                    innerStores<Only>(t, total);
                 }
                 chain.template pass<Only>(n);
             }
@@ -748,7 +802,11 @@ template <class L, int N, class Chain> struct Pipeline {
             out[g] = outputs[g];
             offset[g] = g == 0 ? 0 : trail;
         }
-        mixes = groupMixes;
+        // Mixes without a destination are no mixes.
+        mixes = nullptr;
+        if (groupMixes != nullptr)
+            for (int lane = 0; lane < 4; ++lane)
+                if (groupMixes[lane].dest != nullptr) mixes = groupMixes;
         const int lag = offset[G - 1];
         const int total = count + lag;
         const int last = total + kDepth - 1;
@@ -773,20 +831,19 @@ template <class L, int N, class Chain> struct Pipeline {
 // passes its signal through the others).
 template <class L> typename L::M stagePresent(const int counts[], int j) {
     static_assert(kFourLanesToAGroup<L>);
-    float flags[4 * L::kGroups];
+    float flags[L::kGroups];
     for (int g = 0; g < L::kGroups; ++g)
-        for (int lane = 0; lane < 4; ++lane)
-            flags[4 * g + lane] = j < counts[g] ? 1.0f : 0.0f;
-    return L::load(flags) > L::splat(0.0f);
+        flags[g] = j < counts[g] ? 1.0f : 0.0f;
+    return L::setGroups(flags) > L::splat(0.0f);
 }
 
 // The lanes of group g.
 template <class L> typename L::M groupMask(int g) {
     static_assert(kFourLanesToAGroup<L>);
-    float flags[4 * L::kGroups];
-    for (int lane = 0; lane < 4 * L::kGroups; ++lane)
-        flags[lane] = lane / 4 == g ? 1.0f : 0.0f;
-    return L::load(flags) > L::splat(0.0f);
+    float flags[L::kGroups];
+    for (int h = 0; h < L::kGroups; ++h)
+        flags[h] = h == g ? 1.0f : 0.0f;
+    return L::setGroups(flags) > L::splat(0.0f);
 }
 
 // A saturating stage, N - 1 linear stages and the clip, per group as
@@ -871,7 +928,9 @@ template <class L, int N> struct SvfChain {
             band[g] = lanes[g]->band;
             low[g] = lanes[g]->low;
         }
-        first.start(segments, count);
+        GroupCursors<G> started;
+        started.start(segments, count);
+        first.start(started, count);
         first.step.band = L::loadGroups(band);
         first.step.low = L::loadGroups(low);
         present[0] = L::splat(0.0f) <= L::splat(1.0f);
@@ -881,13 +940,13 @@ template <class L, int N> struct SvfChain {
                 band[g] = lanes[g]->band + 4 * (j < counts[g] ? j : 0);
                 low[g] = lanes[g]->low + 4 * (j < counts[g] ? j : 0);
             }
-            rest[j - 1].start(segments, count);
+            rest[j - 1].start(started, count);
             rest[j - 1].step.band = L::loadGroups(band);
             rest[j - 1].step.low = L::loadGroups(low);
             present[j] = stagePresent<L>(counts, j);
         }
         clip.setUp(clips);
-        clip.start(segments, count);
+        clip.start(started, count);
         for (int g = 0; g < G; ++g)
             groupLanes[g] = groupMask<L>(g);
 
@@ -963,6 +1022,8 @@ template <class L, int N> struct TptChain {
             out[g] = lanes[g]->out;
             counts[g] = lanes[g]->sectionCount;
         }
+        GroupCursors<G> started;
+        started.start(segments, count);
         for (int j = 0; j < N; ++j) {
             const float* s1[G];
             const float* s2[G];
@@ -972,7 +1033,7 @@ template <class L, int N> struct TptChain {
                 s1[g] = lanes[g]->s1 + 4 * own;
                 s2[g] = lanes[g]->s2 + 4 * own;
             }
-            sections[j].start(segments, count);
+            sections[j].start(started, count);
             sections[j].step.s1 = L::loadGroups(s1);
             sections[j].step.s2 = L::loadGroups(s2);
             present[j] = stagePresent<L>(counts, j);

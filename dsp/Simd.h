@@ -157,6 +157,7 @@ struct Sse {
         storeInt(i, index);
         const float* t = tables[0];
         __m128 p[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             double pair; // two floats, one 64-bit load (no alignment asked)
             std::memcpy(&pair, t + i[k], sizeof pair);
