@@ -153,6 +153,7 @@ public:
         // One piece: count samples at offset of the host block. status holds
         // the process() status bits: kStatusOutputSilent is cleared when the
         // piece is not silent.
+        // Called by the processor's process alone, in its own file.
         void process(float* const* outputs, int32_t channels, int32_t offset, int32_t count, int32_t& status);
 
         FloatParameter& getMix() { return mix_; }
