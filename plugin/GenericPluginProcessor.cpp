@@ -490,11 +490,6 @@ void GenericPluginProcessor::reset() {
     if (!isSuspended()) drainParameterQueue();
 }
 
-void GenericPluginProcessor::drainParameterQueue() {
-    ParameterChange change;
-    if (parameterQueue_.pop(change)) applyParameterChanges(change);
-}
-
 void GenericPluginProcessor::applyParameterChanges(ParameterChange change) {
     // Forwarded values wait for the end of the outermost drain.
     UpdatedObject::Hold hold(getEventForwarders());
