@@ -786,7 +786,8 @@ clap_process_status ClapPluginAdapter::process(const clap_process_t* process) {
     return CLAP_PROCESS_CONTINUE;
 }
 
-// gatherBuffers and applyTransport serve process alone, which takes them in.
+// gatherBuffers, applyTransport and renderChunks serve process alone, which
+// takes them in, as it does runProcessor.
 inline ClapPluginAdapter::HostBuffers ClapPluginAdapter::gatherBuffers(const clap_process_t& process) {
     HostBuffers buffers;
     // Inputs: the adapter's ports in order, each with at most its own
@@ -859,8 +860,8 @@ inline void ClapPluginAdapter::applyTransport(const clap_event_transport_t* tran
     getProcessor().setTransport(tempo, position, 0, playing);
 }
 
-int32_t ClapPluginAdapter::runProcessor(const float* const* inputs, uint32_t inputCount,
-                                        float* const* outputs, uint32_t frames, bool inputsSilent) {
+inline int32_t ClapPluginAdapter::runProcessor(const float* const* inputs, uint32_t inputCount,
+                                               float* const* outputs, uint32_t frames, bool inputsSilent) {
     // The processor runs inside this call's control-word scope.
     int32_t status = (inputsSilent ? GenericPluginProcessor::kStatusInputQuiet : 0) |
                      GenericPluginProcessor::kStatusControlWordSet;
@@ -871,8 +872,9 @@ int32_t ClapPluginAdapter::runProcessor(const float* const* inputs, uint32_t inp
     return status;
 }
 
-void ClapPluginAdapter::renderChunks(const clap_process_t& process, const HostBuffers& buffers,
-                                     uint32_t eventCount, EventWalk& walk) {
+[[gnu::always_inline]] inline void ClapPluginAdapter::renderChunks(const clap_process_t& process,
+                                                                   const HostBuffers& buffers,
+                                                                   uint32_t eventCount, EventWalk& walk) {
     const uint32_t frames = process.frames_count;
     // The walk: chunks end at parameter values later in the block, where the
     // MIDI queue is full, and at the largest block the buffers were sized for.

@@ -786,10 +786,6 @@ void VarnelProcessor::collectChannelOutputs(const float** pointers, std::int32_t
     if (path != nullptr) path->graphRan();
 }
 
-std::int32_t VarnelProcessor::maxChunkSize() {
-    return getEnvironment().getMaxChunkSize();
-}
-
 void VarnelProcessor::notifySampleRateChanged() {
     // A loop through a delay closes one piece later: no piece may be longer
     // than the shortest delay, trunc(5 ms x rate) samples (128 from 25.6 kHz up).

@@ -92,7 +92,6 @@ public:
     void tempoChanged(float tempo, float position) override;
     void parameterChanged(std::int32_t index) override;
     float getSourceValue(std::int32_t source) override;
-    std::int32_t maxChunkSize() override;
     void notifySampleRateChanged() override;
     // The channels' blocks from the settled path when it stands, else pulled.
     void collectChannelOutputs(const float** pointers, std::int32_t channels, std::int32_t count) override;

@@ -67,10 +67,10 @@ void ModulationMatrixProcessor::collectChannelOutputs(const float** pointers, st
     sampleTargetDepths();
 }
 
-void ModulationMatrixProcessor::sampleTargetDepths() {
+void ModulationMatrixProcessor::sampleTargetDepthsShown() {
     ModulationMatrix* matrix = getModulationMatrix();
     wave::Environment& e = getEnvironment();
-    if (matrix == nullptr || !e.isDisplayActive()) return;
+    if (matrix == nullptr) return;
     std::uint64_t position = e.getSamplePosition() + 1;
     std::uint64_t last = lastSampling_.load(std::memory_order_relaxed);
     auto interval = static_cast<std::uint64_t>(e.getSampleRate() / kSamplingsPerSecond);

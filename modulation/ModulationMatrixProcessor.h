@@ -54,10 +54,15 @@ protected:
     // constructor calls it once it declared and set them up (main thread).
     void buildSlotController();
     // The depth sampling that follows the channels' pulls (collectChannelOutputs),
-    // for a product that computed the channels' blocks another way.
-    void sampleTargetDepths();
+    // for a product that computed the channels' blocks another way. Nothing
+    // is sampled while the display sleeps, which the caller sees without a call.
+    void sampleTargetDepths() {
+        if (getEnvironment().isDisplayActive()) sampleTargetDepthsShown();
+    }
 
 private:
+    void sampleTargetDepthsShown();
+
     std::vector<float> targetDepths_;
     std::vector<float> sourceValues_;
     // Sample position (+1, so 0 means none) of the last depth sampling, and

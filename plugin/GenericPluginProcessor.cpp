@@ -110,8 +110,9 @@ void GenericPluginProcessor::BypassProcessor::setTarget(bool bypassed) {
     if (wasBypassed) processor_.getEnvironment().reset(wave::Environment::kResetActive);
 }
 
-void GenericPluginProcessor::BypassProcessor::process(float* const* outputs, int32_t channels, int32_t offset,
-                                                      int32_t count, int32_t& status) {
+[[gnu::always_inline]] inline void
+GenericPluginProcessor::BypassProcessor::process(float* const* outputs, int32_t channels, int32_t offset,
+                                                 int32_t count, int32_t& status) {
     wave::Environment& environment = processor_.getEnvironment();
     channels = std::min(channels, static_cast<int32_t>(processedOutputs_.size()));
     environment.nextBlock();
@@ -489,11 +490,6 @@ void GenericPluginProcessor::reset() {
     if (!isSuspended()) drainParameterQueue();
 }
 
-void GenericPluginProcessor::drainParameterQueue() {
-    ParameterChange change;
-    if (parameterQueue_.pop(change)) applyParameterChanges(change);
-}
-
 void GenericPluginProcessor::applyParameterChanges(ParameterChange change) {
     // Forwarded values wait for the end of the outermost drain.
     UpdatedObject::Hold hold(getEventForwarders());
@@ -616,7 +612,7 @@ void GenericPluginProcessor::setInputBuffers(const float* const* buffers, int32_
     inputsFromHost_ = true;
 }
 
-void GenericPluginProcessor::positionInputs(int32_t offset) {
+[[gnu::always_inline]] inline void GenericPluginProcessor::positionInputs(int32_t offset) {
     if (!inputsFromHost_ || isInstrument()) return;
     const int32_t layoutChannels = getNumChannels();
     const int32_t count = std::min(layoutChannels, static_cast<int32_t>(channels_.size()));

@@ -153,6 +153,7 @@ public:
         // One piece: count samples at offset of the host block. status holds
         // the process() status bits: kStatusOutputSilent is cleared when the
         // piece is not silent.
+        // Called by the processor's process alone, in its own file.
         void process(float* const* outputs, int32_t channels, int32_t offset, int32_t count, int32_t& status);
 
         FloatParameter& getMix() { return mix_; }
@@ -233,7 +234,11 @@ public:
     // and each value it sets is taken at once. Afterwards the processor plays
     // as a new one holding the same values, whatever it processed before.
     virtual void reset();
-    virtual void drainParameterQueue();
+    // Not virtual: process takes it in, so an empty queue costs only the look.
+    void drainParameterQueue() {
+        ParameterChange change;
+        if (parameterQueue_.pop(change)) applyParameterChanges(change);
+    }
 
     // The display snapshot for the editor (exchange thread): zeroes the
     // processed-sample counter, then the display sources' records, the tempo,
