@@ -160,15 +160,16 @@ bool SettledDelayPath::arm(int count) noexcept {
     // The gains pulled first in the block to record must be the ones that
     // move now (one that came to rest since is held, but its pulls were
     // left out of that record): else a block computes again, with the
-    // gains that move now pulled first, or plainly when none moves.
-    const bool prepared = prepared_ && preparedBlock_ == graphBlock_ && preparedGains_ == movingSources();
-    if (settled && !moving_ && prepared_ && preparedBlock_ == graphBlock_) {
+    // gains that move now pulled first, or plainly when none moves. (A
+    // preparation still standing here is that of the block to record.)
+    const bool prepared = prepared_ && preparedSources_ == movingSources();
+    if (settled && !moving_ && prepared_) {
         prepared_ = false;
         return false;
     }
     if (!moving_) record_.forgetPulled();
     if (settled && moving_ && !prepared) {
-        const Preparation preparation = prepareMovingGains(count);
+        const Preparation preparation = prepareMoving(count);
         if (preparation == Preparation::kNoted) return false;
         if (preparation == Preparation::kSpared) {
             // Not for good: the gain moves on.
@@ -190,7 +191,7 @@ bool SettledDelayPath::arm(int count) noexcept {
     return true;
 }
 
-bool SettledDelayPath::pullMovingGains(int count) noexcept {
+bool SettledDelayPath::pullMoving(int count) noexcept {
     for (int k = 0; k < movingCount_; ++k) {
         const MovingGain& moving = movingList_[static_cast<std::size_t>(k)];
         const wave::BasicBlock<float>& block = moving.gain->pull(count);
@@ -205,7 +206,7 @@ bool SettledDelayPath::pullMovingGains(int count) noexcept {
 bool SettledDelayPath::startMoving(int count) noexcept {
     // The moving gains first, as the graph's first pulls: they may compute
     // the inputs and their finite checks, which then are not computed again.
-    if (!pullMovingGains(count)) return false;
+    if (!pullMoving(count)) return false;
     std::array<bool, 2> inputPulled{};
     std::array<bool, 2> finitePulled{};
     for (std::size_t c = 0; c < channels_.size(); ++c) {
@@ -224,8 +225,8 @@ bool SettledDelayPath::startMoving(int count) noexcept {
     return true;
 }
 
-SettledDelayPath::Preparation SettledDelayPath::prepareMovingGains(int count) noexcept {
-    const bool spared = !pullMovingGains(count);
+SettledDelayPath::Preparation SettledDelayPath::prepareMoving(int count) noexcept {
+    const bool spared = !pullMoving(count);
     // Of this path's producers the pulls may have computed only the inputs
     // and their finite checks.
     for (int k = 0; k < computedCount_; ++k) {
@@ -240,7 +241,7 @@ SettledDelayPath::Preparation SettledDelayPath::prepareMovingGains(int count) no
     if (!record_.notePulled()) return Preparation::kRefused;
     prepared_ = true;
     preparedBlock_ = environment_.getBlockCounter();
-    preparedGains_ = movingSources();
+    preparedSources_ = movingSources();
     return Preparation::kNoted;
 }
 

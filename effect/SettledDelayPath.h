@@ -201,7 +201,7 @@ private:
                      std::array<wave::Producer*, N>* moving = nullptr) const noexcept;
     // Pulls the moving gains of the current block into the output terms,
     // then the moving times; false when a gain spares its signal.
-    bool pullMovingGains(int count) noexcept;
+    bool pullMoving(int count) noexcept;
     // A settled block's start with moving gains or times: their pulls, the record's
     // marks, and the inputs their pulls did not compute; false (marking
     // nothing) when a gain spares its signal.
@@ -209,7 +209,7 @@ private:
     // The first block of an arming with moving gains or times: their pulls, and the
     // note of what they computed.
     enum class Preparation { kNoted, kSpared, kRefused };
-    Preparation prepareMovingGains(int count) noexcept;
+    Preparation prepareMoving(int count) noexcept;
 
     wave::Environment& environment_;
     wave::PullRecord record_;
@@ -227,8 +227,8 @@ private:
     int movingCount_ = 0;
     bool prepared_ = false;
     std::uint32_t preparedBlock_ = 0;
-    std::array<wave::Producer*, 6> preparedGains_{};
-    // The gains and times that move now, as preparedGains_ holds them.
+    std::array<wave::Producer*, 6> preparedSources_{};
+    // The gains and times that move now, as preparedSources_ holds them.
     std::array<wave::Producer*, 6> movingSources() const noexcept;
     // Mid/side coding; and whether the inputs are pulled (then both).
     bool coded_ = false;

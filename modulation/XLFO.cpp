@@ -288,12 +288,8 @@ int XLFO::renderQuietRun(float* out, int from, int to, float value, float amount
         int i = from;
         int counted = from;
         while (i < to) {
-            // As positionInStep and glideCurveValue.
-            const float position =
-                step.straddlesBalance
-                    ? (phase < balance ? float((phase - start) * (0.5 / (balance - start)))
-                                       : float(0.5 + (phase - balance) * (0.5 / (end - balance))))
-                    : float((phase - start) * step.invWidth);
+            // As glideCurveValue, with the curve's shape chosen once.
+            const float position = positionInStep(step, phase);
             out[i] =
                 position <= flatUntil ? value : value + amount * shape((position - flatUntil) / glideAmount);
             ++i;
