@@ -32,14 +32,18 @@ void GainAdjuster::process(const wave::BasicBlock<float>& in, wave::BasicBlock<f
     }
     const wave::BasicBlock<float>& den = denominator_->pull(count);
     const wave::BasicBlock<float>& num = numerator_->pull(count);
-    Kernels::limitedRatio(num.data(), den.data(), x, g.data(), y, count);
-    out->setConstant(in.isConstant() && g.isConstant() && den.isConstant() && num.isConstant());
+    limit(in, out, count, g, num, den);
 }
 
 void GainAdjuster::scaleByLevels(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
                                  const wave::BasicBlock<float>& numerator,
                                  const wave::BasicBlock<float>& denominator) noexcept {
-    const wave::BasicBlock<float>& g = gain.pull(count);
+    limit(in, out, count, gain.pull(count), numerator, denominator);
+}
+
+void GainAdjuster::limit(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
+                         const wave::BasicBlock<float>& g, const wave::BasicBlock<float>& numerator,
+                         const wave::BasicBlock<float>& denominator) noexcept {
     Kernels::limitedRatio(numerator.data(), denominator.data(), in.data(), g.data(), out->data(), count);
     out->setConstant(in.isConstant() && g.isConstant() && denominator.isConstant() && numerator.isConstant());
 }

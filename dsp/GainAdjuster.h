@@ -48,6 +48,11 @@ protected:
                        const wave::BasicBlock<float>& denominator) noexcept;
 
 private:
+    // out = in x gain x the limited ratio of the levels' blocks.
+    void limit(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
+               const wave::BasicBlock<float>& g, const wave::BasicBlock<float>& numerator,
+               const wave::BasicBlock<float>& denominator) noexcept;
+
     wave::Producer* denominator_ = nullptr;
     wave::Producer* numerator_ = nullptr;
 };
