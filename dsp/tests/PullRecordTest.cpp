@@ -175,4 +175,64 @@ TEST(PullRecord, ProducersTheOwnerPullsItselfStayOutOfTheRecord) {
     }
 }
 
+// The owner may pull more after its own producers in the recorded block (a
+// reader of the sum that it pulls itself on every block): what those pulls
+// computed stays out of the record, while what the block computed before
+// them (the sum's held gain) stays in it. Noted as one pull instead, the
+// gain would leave the record; a change between the notes drops them.
+TEST(PullRecord, PullsAfterTheOwnersProducersLeaveWhatCameBeforeThemInTheRecord) {
+    enum Note { kKeptBetween, kNotedAfter, kChangedBetween };
+    for (Note note : {kKeptBetween, kNotedAfter, kChangedBetween}) {
+        SCOPED_TRACE(note);
+        SettledSum s;
+        test::CountingSource counting(s.e);
+        test::Sum reader(s.e);
+        reader.add(&s.sum, 1.0f);
+        reader.add(&counting, 1.0f);
+        s.record.reserve();
+        s.pulled(16);
+        s.e.nextBlock();
+        if (note != kNotedAfter) {
+            ASSERT_TRUE(s.record.notePulled());
+        }
+        s.sum.pull(16);
+        if (note != kNotedAfter) {
+            ASSERT_TRUE(s.record.keepComputed());
+        }
+        if (note == kChangedBetween) s.e.noteGraphChange();
+        reader.pull(16);
+        if (note == kKeptBetween) {
+            ASSERT_TRUE(s.record.notePulledSince());
+        }
+        if (note == kChangedBetween) {
+            EXPECT_FALSE(s.record.notePulledSince());
+        }
+        if (note == kNotedAfter) {
+            ASSERT_TRUE(s.record.notePulled());
+        }
+        s.e.process(16, 0);
+        if (note == kChangedBetween) {
+            EXPECT_FALSE(s.take());
+            continue;
+        }
+        ASSERT_TRUE(s.take());
+        EXPECT_FALSE(s.record.contains(reader));
+        EXPECT_FALSE(s.record.contains(counting));
+        EXPECT_TRUE(s.record.contains(s.sum));
+        EXPECT_EQ(s.record.contains(s.gain), note == kKeptBetween);
+        // Later blocks: the owner's sum, then its pull of the reader, which
+        // computes what it computed in the recorded block.
+        const int computed = counting.computed;
+        for (int i = 0; i < 4; ++i) {
+            s.e.nextBlock();
+            s.record.markListed();
+            reader.pull(16);
+            s.record.replay(16);
+            s.e.process(16, 0);
+        }
+        EXPECT_EQ(counting.computed, computed + 4);
+        EXPECT_EQ(s.gain.getLastComputed() == s.e.getBlockCounter(), note == kKeptBetween);
+    }
+}
+
 } // namespace

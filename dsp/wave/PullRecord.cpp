@@ -10,7 +10,7 @@ PullRecord::~PullRecord() {
 
 void PullRecord::reserve() {
     const std::size_t producers = environment_->getProducerList().size();
-    for (auto* list : {&listed_, &held_, &forwarded_, &pulled_})
+    for (auto* list : {&listed_, &held_, &forwarded_, &pulled_, &kept_, &merged_})
         list->reserve(producers);
     marks_.reserve(producers * Producer::kMaxRenderMarks);
 }
@@ -75,6 +75,52 @@ bool PullRecord::notePulled() noexcept {
     pulledBlock_ = block;
     pulledSerial_ = environment_->getGraphSerial();
     pulledNoted_ = true;
+    return true;
+}
+
+bool PullRecord::keepComputed() noexcept {
+    const std::uint32_t block = environment_->getBlockCounter();
+    kept_.clear();
+    if (!pulledNoted_ || pulledBlock_ != block || pulledSerial_ != environment_->getGraphSerial()) {
+        pulledNoted_ = false;
+        return false;
+    }
+    for (Producer* p : environment_->getProducerList()) {
+        if (p->lastComputed_ != block) continue;
+        if (kept_.size() == kept_.capacity()) {
+            pulledNoted_ = false;
+            return false;
+        }
+        kept_.push_back(p);
+    }
+    return true;
+}
+
+bool PullRecord::notePulledSince() noexcept {
+    const std::uint32_t block = environment_->getBlockCounter();
+    if (!pulledNoted_ || pulledBlock_ != block || pulledSerial_ != environment_->getGraphSerial()) {
+        pulledNoted_ = false;
+        return false;
+    }
+    // All three lists follow the environment's order, and what was noted
+    // pulled was kept as well: one walk merges them.
+    merged_.clear();
+    std::size_t pulled = 0;
+    std::size_t kept = 0;
+    for (Producer* p : environment_->getProducerList()) {
+        if (p->lastComputed_ != block) continue;
+        const bool wasPulled = pulled < pulled_.size() && pulled_[pulled] == p;
+        const bool wasKept = kept < kept_.size() && kept_[kept] == p;
+        pulled += wasPulled ? 1 : 0;
+        kept += wasKept ? 1 : 0;
+        if (wasKept && !wasPulled) continue;
+        if (merged_.size() == merged_.capacity()) {
+            pulledNoted_ = false;
+            return false;
+        }
+        merged_.push_back(p);
+    }
+    pulled_.swap(merged_);
     return true;
 }
 

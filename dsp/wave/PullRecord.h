@@ -72,6 +72,15 @@ public:
     // own pulls, made first in it): a take() of this block leaves them out.
     // False when there is no room.
     bool notePulled() noexcept;
+    // After notePulled(), the owner may pull more in the same block, past
+    // some of its own producers: keepComputed() notes what the block
+    // computed up to then (all of it stays in a take() of this block but
+    // for the noted pulls), and notePulledSince() adds what the block
+    // computed after that to the owner's pulls. False when there is no
+    // room, when no note of this block stands, or when the serial moved
+    // since it (the note is then dropped).
+    bool keepComputed() noexcept;
+    bool notePulledSince() noexcept;
     // Drops that note: a take() then records whatever the block computed.
     void forgetPulled() noexcept { pulledNoted_ = false; }
     // Catches a deferred block up and forgets the record.
@@ -118,6 +127,9 @@ private:
     // The producers notePulled() found computed, in the environment's
     // order, the block and the serial then.
     std::vector<Producer*> pulled_;
+    // What keepComputed() found computed, and room to merge the notes.
+    std::vector<Producer*> kept_;
+    std::vector<Producer*> merged_;
     std::uint32_t pulledBlock_ = 0;
     std::uint32_t pulledSerial_ = 0;
     bool pulledNoted_ = false;
