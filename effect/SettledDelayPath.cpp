@@ -17,6 +17,9 @@ namespace {
 // times arming takes a block more and a second walk, and a settled block
 // saves less: twice as many blocks.
 constexpr int kPaybackBlocks = 4;
+// With filters pulled arming walks the producers three times more, and a
+// settled block saves about 2,000 instructions of some 9,000.
+constexpr int kFilteredPaybackBlocks = 12;
 // Graph blocks in a row with nothing changed before an arming is tried:
 // one at first and after a record that paid for itself, doubled after each
 // refusal and each record that did not pay, up to 64 (a graph that changes
@@ -51,8 +54,10 @@ void SettledDelayPath::listComputed() noexcept {
     int k = 0;
     for (const Channel& ch : channels_) {
         for (const wave::Producer* p : std::initializer_list<const wave::Producer*>{
-                 ch.input, ch.finite, ch.line, ch.feedback, ch.lineInput, ch.pan, ch.dry, ch.output})
+                 ch.input, ch.finite, ch.line, ch.lineInput, ch.pan, ch.dry, ch.output})
             computed_[static_cast<std::size_t>(k++)] = p;
+        // A feedback gain that reads the filters is pulled (not marked first).
+        if (!ch.feedbackFiltered) computed_[static_cast<std::size_t>(k++)] = ch.feedback;
         if (ch.movingTime == nullptr) computed_[static_cast<std::size_t>(k++)] = ch.delayTime;
     }
     for (MidSideConverter* coder : {channels_[0].inputCoder, channels_[0].outputCoder})
@@ -61,9 +66,16 @@ void SettledDelayPath::listComputed() noexcept {
     computedCount_ = k;
 }
 
-std::array<wave::Producer*, 6> SettledDelayPath::movingSources() const noexcept {
-    return {channels_[0].movingGains[0], channels_[0].movingGains[1], channels_[1].movingGains[0],
-            channels_[1].movingGains[1], channels_[0].movingTime,     channels_[1].movingTime};
+std::array<wave::Producer*, 10> SettledDelayPath::movingSources() const noexcept {
+    auto feedback = [](const Channel& ch) -> wave::Producer* {
+        return ch.feedbackFiltered && ch.feedbackRuns ? ch.feedback : nullptr;
+    };
+    auto output = [](const Channel& ch) { return ch.outputFiltersRun ? ch.outputFilters : nullptr; };
+    const Channel& left = channels_[0];
+    const Channel& right = channels_[1];
+    return {left.movingGains[0], left.movingGains[1], right.movingGains[0], right.movingGains[1],
+            left.movingTime,     right.movingTime,    feedback(left),       feedback(right),
+            output(left),        output(right)};
 }
 
 void SettledDelayPath::disarm() noexcept {
@@ -75,7 +87,7 @@ void SettledDelayPath::disarm() noexcept {
 void SettledDelayPath::endRecord() noexcept {
     if (!record_.isTaken()) return;
     record_.clear();
-    const int payback = moving_ ? 2 * kPaybackBlocks : kPaybackBlocks;
+    const int payback = filtered_ ? kFilteredPaybackBlocks : moving_ ? 2 * kPaybackBlocks : kPaybackBlocks;
     wait_ = settledRun_ >= payback ? kShortestWait : std::min(2 * wait_, kLongestWait);
     settledRun_ = 0;
 }
@@ -88,7 +100,7 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
         if (channels != 2 || !arm(count) || !record_.isValidFor(count)) return false;
     }
     constexpr wave::ProduceMode kPulled = wave::Environment::kPulled;
-    if (moving_) {
+    if (moving_ || filtered_) {
         if (!startMoving(count)) {
             // A signal spared: the graph computes the rest of the block.
             endRecord();
@@ -112,6 +124,10 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
         else
             ch.line->readSettled(ch.delay, count);
     }
+    for (Channel& ch : channels_)
+        if (ch.panRuns) ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
+    // The filters find what they read computed (and marked).
+    if (filtered_) pullFilters(count);
     // The feedback gain and the dry gate write their own blocks where their
     // gains scale; at 1 or 0 they hand on the line's block, the input's or
     // the zero block, as in the recorded block (their gains are held).
@@ -124,7 +140,6 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
     }
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         Channel& ch = channels_[c];
-        if (ch.panRuns) ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
         if (ch.dryScales)
             ch.dry->process(ch.source->getCurrentBlock(), ch.dry->getOwnBlock(), count, kPulled);
         ch.output->produceSettled(ch.outputTerms.data(), ch.outputTermCount, count);
@@ -163,12 +178,13 @@ bool SettledDelayPath::arm(int count) noexcept {
     // gains that move now pulled first, or plainly when none moves. (A
     // preparation still standing here is that of the block to record.)
     const bool prepared = prepared_ && preparedSources_ == movingSources();
-    if (settled && !moving_ && prepared_) {
+    const bool pulling = moving_ || filtered_;
+    if (settled && !pulling && prepared_) {
         prepared_ = false;
         return false;
     }
-    if (!moving_) record_.forgetPulled();
-    if (settled && moving_ && !prepared) {
+    if (!pulling) record_.forgetPulled();
+    if (settled && pulling && !prepared) {
         const Preparation preparation = prepareMoving(count);
         if (preparation == Preparation::kNoted) return false;
         if (preparation == Preparation::kSpared) {
@@ -201,6 +217,38 @@ bool SettledDelayPath::pullMoving(int count) noexcept {
     for (const Channel& ch : channels_)
         if (ch.movingTime != nullptr) ch.movingTime->pull(count);
     return true;
+}
+
+void SettledDelayPath::pullFilters(int count) noexcept {
+    // As the graph pulls them: the channels' outputs first, then the
+    // lines' inputs.
+    for (Channel& ch : channels_)
+        if (ch.outputFiltersRun) ch.outputFilters->pull(count);
+    for (Channel& ch : channels_)
+        if (ch.feedbackFiltered && ch.feedbackRuns) ch.feedback->pull(count);
+}
+
+bool SettledDelayPath::prepareFilters(int count) noexcept {
+    // What the filters read, through the graph's own pulls: the inputs where
+    // they run (a filter's peak may follow them), the lines, the pan mixes.
+    for (Channel& ch : channels_)
+        if (ch.inputRuns) ch.finite->pull(count);
+    for (Channel& ch : channels_)
+        ch.line->pull(count);
+    for (Channel& ch : channels_)
+        if (ch.panRuns) ch.pan->pull(count);
+    std::array<bool, std::tuple_size_v<decltype(computed_)>> before{};
+    for (int k = 0; k < computedCount_; ++k) {
+        const wave::Producer* p = computed_[static_cast<std::size_t>(k)];
+        before[static_cast<std::size_t>(k)] = p != nullptr && p->isComputedThisBlock();
+    }
+    if (!record_.keepComputed()) return false;
+    pullFilters(count);
+    for (int k = 0; k < computedCount_; ++k) {
+        const wave::Producer* p = computed_[static_cast<std::size_t>(k)];
+        if (p != nullptr && !before[static_cast<std::size_t>(k)] && p->isComputedThisBlock()) return false;
+    }
+    return record_.notePulledSince();
 }
 
 bool SettledDelayPath::startMoving(int count) noexcept {
@@ -239,6 +287,7 @@ SettledDelayPath::Preparation SettledDelayPath::prepareMoving(int count) noexcep
     }
     if (spared) return Preparation::kSpared;
     if (!record_.notePulled()) return Preparation::kRefused;
+    if (filtered_ && !prepareFilters(count)) return Preparation::kRefused;
     prepared_ = true;
     preparedBlock_ = environment_.getBlockCounter();
     preparedSources_ = movingSources();
@@ -334,16 +383,18 @@ bool SettledDelayPath::checkWiring(int c) noexcept {
     // running).
     ch.movingTime = time == nullptr ? timeSource : nullptr;
     if (ch.delay < 0 && ch.movingTime == nullptr) return false;
-    // The output filters off: the output mix's second signal is the pan mix.
+    // The output mix's second signal: the pan mix while the output filters
+    // are off (forwarding to it), else their output.
+    ch.outputFiltered = resolve(ch.outputFilters) == ch.outputFilters;
     const std::array<const wave::Producer*, 3> lineSignals = {ch.source, ch.feedback, other.feedback};
-    const std::array<const wave::Producer*, 2> panSignals = {ch.line, other.line};
-    const std::array<const wave::Producer*, 2> outputSignals = {ch.dry, ch.pan};
+    const std::array<const wave::Producer*, 2> outputSignals = {
+        ch.dry, ch.outputFiltered ? static_cast<const wave::Producer*>(ch.outputFilters) : ch.pan};
     ch.movingGains = {};
     if (!settleTerms(*ch.lineInput, lineSignals, ch.lineTerms, ch.lineTermCount) ||
         !settleTerms(*ch.output, outputSignals, ch.outputTerms, ch.outputTermCount, &ch.movingGains))
         return false;
-    ch.panRuns = uses(ch.outputTerms, ch.outputTermCount, ch.pan);
-    return !ch.panRuns || settleTerms(*ch.pan, panSignals, ch.panTerms, ch.panTermCount);
+    ch.outputFiltersRun = ch.outputFiltered && uses(ch.outputTerms, ch.outputTermCount, ch.outputFilters);
+    return true;
 }
 
 bool SettledDelayPath::checkNeeds() noexcept {
@@ -354,8 +405,11 @@ bool SettledDelayPath::checkNeeds() noexcept {
                           uses(channels_[1].lineTerms, channels_[1].lineTermCount, ch.feedback);
         ch.dryRuns = uses(ch.outputTerms, ch.outputTermCount, ch.dry);
         ch.inputRuns = ch.dryRuns || uses(ch.lineTerms, ch.lineTermCount, ch.source);
-        // The feedback filters off: the feedback gain reads the line.
-        if (ch.feedbackRuns && resolve(ch.feedback->getInput()) != ch.line) return false;
+        // The feedback gain reads the line (the feedback filters off) or the
+        // feedback filters' output.
+        const wave::Producer* feedbackInput = resolve(ch.feedback->getInput());
+        ch.feedbackFiltered = feedbackInput == ch.feedbackFilters;
+        if (ch.feedbackRuns && feedbackInput != ch.line && !ch.feedbackFiltered) return false;
         if (ch.dryRuns && (resolve(ch.dry->getInput()) != ch.source ||
                            ch.dry->getMuteController() != nullptr || ch.dry->getSecondGain() != nullptr))
             return false;
@@ -365,8 +419,9 @@ bool SettledDelayPath::checkNeeds() noexcept {
         // kernels' own rules.
         const wave::BasicBlock<float>* feedbackGain = heldBlock(ch.feedback->gain.getSource());
         const wave::BasicBlock<float>* dryGain = heldBlock(ch.dry->getGain());
-        if ((ch.feedbackRuns && feedbackGain == nullptr) || (ch.dryRuns && dryGain == nullptr)) return false;
-        ch.feedbackScales = ch.feedbackRuns && !FeedbackLimiter::passesInput(*feedbackGain);
+        const bool feedbackComputed = ch.feedbackRuns && !ch.feedbackFiltered;
+        if ((feedbackComputed && feedbackGain == nullptr) || (ch.dryRuns && dryGain == nullptr)) return false;
+        ch.feedbackScales = feedbackComputed && !FeedbackLimiter::passesInput(*feedbackGain);
         const bool dryUnity = ch.dryRuns && VolumeFilter::passesInput(*dryGain);
         ch.dryScales = ch.dryRuns && !dryUnity && !VolumeFilter::silences(*dryGain);
         if (ch.dryRuns && dryUnity) {
@@ -383,6 +438,17 @@ bool SettledDelayPath::checkNeeds() noexcept {
                 movingList_[static_cast<std::size_t>(movingCount_++)] = {
                     gain, &ch.outputTerms[static_cast<std::size_t>(k)]};
     moving_ = movingCount_ > 0 || channels_[0].movingTime != nullptr || channels_[1].movingTime != nullptr;
+    // The four filters of a position run together and read both lines and
+    // both pan mixes: a pull of any filter computes both pan mixes.
+    filtered_ = false;
+    for (const Channel& ch : channels_)
+        filtered_ = filtered_ || ch.outputFiltersRun || (ch.feedbackFiltered && ch.feedbackRuns);
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        Channel& ch = channels_[c];
+        ch.panRuns = filtered_ || uses(ch.outputTerms, ch.outputTermCount, ch.pan);
+        const std::array<const wave::Producer*, 2> panSignals = {ch.line, channels_[1 - c].line};
+        if (ch.panRuns && !settleTerms(*ch.pan, panSignals, ch.panTerms, ch.panTermCount)) return false;
+    }
     listComputed();
     // Mid and side each follow from both inputs: a pull of either computes
     // both converters' outputs and pulls both inputs.
@@ -400,8 +466,8 @@ bool SettledDelayPath::checkRecord() const noexcept {
         if (!record_.contains(*ch.line) || !record_.contains(*ch.lineInput) ||
             !record_.contains(*ch.output) || record_.contains(*ch.input) != ch.inputRuns ||
             record_.contains(*ch.finite) != ch.inputRuns ||
-            record_.contains(*ch.feedback) != ch.feedbackRuns || record_.contains(*ch.pan) != ch.panRuns ||
-            record_.contains(*ch.dry) != ch.dryRuns ||
+            record_.contains(*ch.feedback) != (ch.feedbackRuns && !ch.feedbackFiltered) ||
+            record_.contains(*ch.pan) != ch.panRuns || record_.contains(*ch.dry) != ch.dryRuns ||
             (ch.source != ch.finite && record_.contains(*ch.source) != codedInputsRun_) ||
             (ch.result != ch.output && !record_.contains(*ch.result)))
             return false;

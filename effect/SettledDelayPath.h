@@ -4,7 +4,7 @@
 // the graph.
 //
 // Most of the time nothing in the effect moves: no control glides, no
-// modulation reaches the signal path, both filter pairs are off, the
+// modulation reaches the signal path, the
 // switches rest (left/right or mid/side coding, no freeze, no audition) and the delay
 // times are settled (free, or synced to a steady tempo). Pulled, such a graph still visits some fifty
 // producers a block, most of them only to hand on a held block or forward
@@ -44,6 +44,23 @@
 // gain (its pulls may compute nothing of this path but the inputs and their
 // finite checks; the line's time controller is then theirs), and the line
 // reads its block as a pull does, its time pull finding the block computed.
+//
+// The filters, where they are on, are pulled each block as well, like the
+// moving gains, but after the producers they read: per channel the feedback
+// gain (it pulls the feedback filters and its two level smoothers) and the
+// output filters, whose block the output mix then sums instead of the pan
+// mix's. Their pulls run the filters' own code (modulated controls, glides,
+// a routing's crossfade), and they must find the lines, the pan mixes and
+// the inputs they read computed already: the four filters of a position run
+// together and read both lines and both pan mixes, so these are computed
+// first (both pan mixes whenever a filter is pulled). Arming then takes two
+// blocks too: in the first, after the moving gains and times, the graph's
+// own pulls compute the inputs, lines and pan mixes, the record notes what
+// the block computed so far, and what the filters' pulls compute after that
+// is left out of the record (wave::PullRecord::keepComputed and
+// notePulledSince); arming is refused when those pulls computed any other
+// producer of this path. The feedback gain is then not on the record's list
+// (the level smoothers it runs are not either).
 //
 // It stays armed while the record stands (the graph
 // serial unchanged: any parameter, reset, MIDI event, release or new forward
@@ -100,6 +117,11 @@ public:
         // the inputs to mid and side, the output mixes back to left and right.
         MidSideConverter* inputCoder = nullptr;
         MidSideConverter* outputCoder = nullptr;
+        // The outputs of the feedback filters (the feedback gain's input)
+        // and of the output filters (the output mix's second signal); each
+        // forwards to the line or the pan mix while its filters are off.
+        const wave::Producer* feedbackFilters = nullptr;
+        wave::Producer* outputFilters = nullptr;
     };
 
     SettledDelayPath(wave::Environment& environment, const std::array<Parts, 2>& channels);
@@ -145,6 +167,13 @@ private:
         bool feedbackRuns = false;
         bool panRuns = false;
         bool dryRuns = false;
+        // Whether the feedback gain reads the feedback filters (then it is
+        // pulled each block where it runs), and whether the output mix sums
+        // the output filters' block (pulled each block) rather than the pan
+        // mix's.
+        bool feedbackFiltered = false;
+        bool outputFiltered = false;
+        bool outputFiltersRun = false;
         // Whether the feedback gain and the dry gate compute (not 1 or 0).
         bool feedbackScales = false;
         bool dryScales = false;
@@ -202,6 +231,13 @@ private:
     // Pulls the moving gains of the current block into the output terms,
     // then the moving times; false when a gain spares its signal.
     bool pullMoving(int count) noexcept;
+    // Pulls the filters that run (the output filters, then the feedback
+    // gains), once the lines and pan mixes are computed.
+    void pullFilters(int count) noexcept;
+    // The preparation's pulls of what the filters read, the note of them,
+    // the filters' pulls and the note of what those computed; false when
+    // the filters' pulls computed a producer of this path.
+    bool prepareFilters(int count) noexcept;
     // A settled block's start with moving gains or times: their pulls, the record's
     // marks, and the inputs their pulls did not compute; false (marking
     // nothing) when a gain spares its signal.
@@ -214,9 +250,11 @@ private:
     wave::Environment& environment_;
     wave::PullRecord record_;
     std::array<Channel, 2> channels_;
-    // Whether an output gain or a time moves; the block in which they
-    // were pulled first (and what they computed noted), and which they were.
+    // Whether an output gain or a time moves, and whether a filter is
+    // pulled; the block in which they were pulled first (and what they
+    // computed noted), and which they were.
     bool moving_ = false;
+    bool filtered_ = false;
     // The moving gains in the order the graph pulls them, and the terms
     // their blocks go to.
     struct MovingGain {
@@ -227,9 +265,10 @@ private:
     int movingCount_ = 0;
     bool prepared_ = false;
     std::uint32_t preparedBlock_ = 0;
-    std::array<wave::Producer*, 6> preparedSources_{};
-    // The gains and times that move now, as preparedSources_ holds them.
-    std::array<wave::Producer*, 6> movingSources() const noexcept;
+    std::array<wave::Producer*, 10> preparedSources_{};
+    // The gains and times that move now and the filters that are pulled,
+    // as preparedSources_ holds them.
+    std::array<wave::Producer*, 10> movingSources() const noexcept;
     // Mid/side coding; and whether the inputs are pulled (then both).
     bool coded_ = false;
     bool codedInputsRun_ = false;

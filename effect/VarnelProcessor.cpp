@@ -265,7 +265,9 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
     // The modulation sources read the signal path only through the level
     // detectors, which read the finite inputs (main and side chain): the
     // settled path may pull moving output gains first without reaching
-    // anything else of it.
+    // anything else of it. The filters read the lines and the pan mixes
+    // (and, for their peak, the level detector), and only the feedback
+    // gains and the output mixes read them.
     std::array<SettledDelayPath::Parts, 2> parts;
     for (std::size_t c = 0; c < 2; ++c) {
         const VarnelChannel& channel = *channels_[c];
@@ -283,6 +285,8 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
         part.channelOutput = channel.getOutput();
         part.inputCoder = inputConverter_.get();
         part.outputCoder = outputConverter_.get();
+        part.feedbackFilters = channel.feedbackFilters_->getOutput();
+        part.outputFilters = channel.outputFilters_->getOutput();
     }
     settledPath_ = std::make_unique<SettledDelayPath>(e, parts);
 }

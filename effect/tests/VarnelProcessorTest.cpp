@@ -1391,6 +1391,81 @@ TEST(VarnelProcessor, TheSettledPathComesBackWhenAGlideEnds) {
     }
 }
 
+// Filters that are on leave the samples as they are: the settled delay path
+// pulls them each block (in the feedback, on the way out, or both) in every
+// routing, under a filter frequency swept by an XLFO, with moving delay times
+// or a ducked wet level besides, and in mid/side coding. After a second each
+// setting changes (a filter switched off or on, the routing, a resonance
+// gliding to a new peak): both processors give the same samples throughout,
+// and the path computes most blocks before the change and again once it
+// has settled.
+TEST(VarnelProcessor, FiltersThatAreOnLeaveTheSamplesAsTheyAre) {
+    const Settings dark = {
+        {"Delay 1 Time", "330 ms"},      {"Delay 1 Feedback", "0.55"},        {"Delay 1 Pan", "-0.6"},
+        {"Delay 2 Time", "440 ms"},      {"Delay 2 Feedback", "0.55"},        {"Delay 2 Pan", "0.6"},
+        {"Filter 1 Enabled", "Enabled"}, {"Filter 1 Characteristic", "Tube"}, {"Filter 1 Response", "LP"},
+        {"Filter 1 Slope", "24"},        {"Filter 1 Freq", "2500 Hz"},        {"Filter 1 Peak", "0.15"}};
+    const Settings band = {{"Filter 2 Enabled", "Enabled"},
+                           {"Filter 2 Characteristic", "Clean"},
+                           {"Filter 2 Response", "HP"},
+                           {"Filter 2 Freq", "400 Hz"},
+                           {"Filter 2 Peak", "0.4"}};
+    const Settings sweep = {{"Num Active XLFOs", "1"},          {"XLFO 1 Frequency", "0.7 Hz"},
+                            {"XLFO 1 Step 1 Value", "-1"},      {"XLFO 1 Step 1 Glide", "1"},
+                            {"XLFO 1 Step 2 Value", "1"},       {"XLFO 1 Step 2 Glide", "1"},
+                            {"Num Active Slots", "1"},          {"Slot 1 Source", "XLFO 1"},
+                            {"Slot 1 Target", "Filter 1 Freq"}, {"Slot 1 Level", "0.6"}};
+    const Settings wow = {{"Delay Buffer Read Style", "Tape"}, {"Num Active XLFOs", "1"},
+                          {"XLFO 1 Frequency", "0.7 Hz"},      {"Num Active Slots", "2"},
+                          {"Slot 1 Source", "XLFO 1"},         {"Slot 1 Target", "Delay 1 Time"},
+                          {"Slot 1 Level", "0.004"},           {"Slot 2 Source", "XLFO 1"},
+                          {"Slot 2 Target", "Delay 2 Time"},   {"Slot 2 Level", "0.004"}};
+    const Settings ducked = {{"Num Active EFs", "1"},        {"EF 1Input", "Normal Input"},
+                             {"Num Active Slots", "1"},      {"Slot 1 Source", "EF 1"},
+                             {"Slot 1 Target", "Wet Level"}, {"Slot 1 Inverted", "Inverted"},
+                             {"Slot 1 Level", "0.8"}};
+    const struct {
+        const char* name;
+        Settings start;
+        Settings change;
+    } cases[] = {
+        {"serial, switched off", dark, {{"Filter 1 Enabled", "Disabled"}}},
+        {"serial, peak gliding", dark + band, {{"Filter 1 Peak", "0.6"}}},
+        {"parallel, to serial",
+         dark + band + Settings{{"Filter Routing", "Parallel"}},
+         {{"Filter Routing", "Serial"}}},
+        {"per channel, filter 2 off",
+         dark + band + Settings{{"Filter Routing", "Per Channel"}},
+         {{"Filter 2 Enabled", "Disabled"}}},
+        {"feedback only, output on", dark + Settings{{"Wet Level", "-inf dB"}}, {{"Wet Level", "-6 dB"}}},
+        {"output only, feedback on",
+         dark + Settings{{"Delay 1 Feedback", "0"}, {"Delay 2 Feedback", "0"}},
+         {{"Delay 2 Feedback", "0.4"}}},
+        {"swept", dark + sweep, {{"Filter 1 Freq", "800 Hz"}}},
+        {"moving times", dark + wow, {{"Filter 2 Enabled", "Enabled"}}},
+        {"ducked", dark + ducked, {{"Filter 1 Enabled", "Disabled"}}},
+        {"mid/side", dark + band + Settings{{"Channel Mode", "Mid/Side"}}, {{"Filter 2 Response", "LP"}}},
+        {"off, switched on", {}, {{"Filter 1 Enabled", "Enabled"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Twins t(c.start, 111);
+        t.silence(20000, 26000);
+        int before = 0;
+        int after = 0;
+        for (std::size_t at = 0; at < Twins::kFrames; at += 32) {
+            if (at == 48000) t.change(c.change);
+            t.process(at);
+            const bool armed = t.settled.p->isSettledPathArmed();
+            if (armed && at < 48000) ++before;
+            if (armed && at >= 72000) ++after;
+        }
+        EXPECT_TRUE(t.agree());
+        EXPECT_GT(before, 1400);
+        EXPECT_GT(after, 700);
+    }
+}
+
 namespace {
 // One change heard through the processor: from "Default Setting" with
 // setup, the parameter at from, then moved to to.
