@@ -100,7 +100,7 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
         if (channels != 2 || !arm(count) || !record_.isValidFor(count)) return false;
     }
     constexpr wave::ProduceMode kPulled = wave::Environment::kPulled;
-    if (moving_ || filtered_) {
+    if (moving_) {
         if (!startMoving(count)) {
             // A signal spared: the graph computes the rest of the block.
             endRecord();
@@ -124,10 +124,13 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
         else
             ch.line->readSettled(ch.delay, count);
     }
-    for (Channel& ch : channels_)
-        if (ch.panRuns) ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
-    // The filters find what they read computed (and marked).
-    if (filtered_) pullFilters(count);
+    // The filters find what they read computed (and marked): both lines and
+    // both pan mixes.
+    if (filtered_) {
+        for (Channel& ch : channels_)
+            ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
+        pullFilters(count);
+    }
     // The feedback gain and the dry gate write their own blocks where their
     // gains scale; at 1 or 0 they hand on the line's block, the input's or
     // the zero block, as in the recorded block (their gains are held).
@@ -140,6 +143,7 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
     }
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         Channel& ch = channels_[c];
+        if (ch.panRuns && !filtered_) ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
         if (ch.dryScales)
             ch.dry->process(ch.source->getCurrentBlock(), ch.dry->getOwnBlock(), count, kPulled);
         ch.output->produceSettled(ch.outputTerms.data(), ch.outputTermCount, count);
@@ -220,12 +224,8 @@ bool SettledDelayPath::pullMoving(int count) noexcept {
 }
 
 void SettledDelayPath::pullFilters(int count) noexcept {
-    // As the graph pulls them: the channels' outputs first, then the
-    // lines' inputs.
-    for (Channel& ch : channels_)
-        if (ch.outputFiltersRun) ch.outputFilters->pull(count);
-    for (Channel& ch : channels_)
-        if (ch.feedbackFiltered && ch.feedbackRuns) ch.feedback->pull(count);
+    for (int k = 0; k < filterPullCount_; ++k)
+        filterPulls_[static_cast<std::size_t>(k)]->pull(count);
 }
 
 bool SettledDelayPath::prepareFilters(int count) noexcept {
@@ -440,9 +440,16 @@ bool SettledDelayPath::checkNeeds() noexcept {
     moving_ = movingCount_ > 0 || channels_[0].movingTime != nullptr || channels_[1].movingTime != nullptr;
     // The four filters of a position run together and read both lines and
     // both pan mixes: a pull of any filter computes both pan mixes.
-    filtered_ = false;
+    // They are pulled as the graph pulls them: the channels' outputs first,
+    // then the lines' inputs.
+    filterPullCount_ = 0;
     for (const Channel& ch : channels_)
-        filtered_ = filtered_ || ch.outputFiltersRun || (ch.feedbackFiltered && ch.feedbackRuns);
+        if (ch.outputFiltersRun)
+            filterPulls_[static_cast<std::size_t>(filterPullCount_++)] = ch.outputFilters;
+    for (const Channel& ch : channels_)
+        if (ch.feedbackFiltered && ch.feedbackRuns)
+            filterPulls_[static_cast<std::size_t>(filterPullCount_++)] = ch.feedback;
+    filtered_ = filterPullCount_ > 0;
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         Channel& ch = channels_[c];
         ch.panRuns = filtered_ || uses(ch.outputTerms, ch.outputTermCount, ch.pan);

@@ -255,6 +255,9 @@ private:
     // computed noted), and which they were.
     bool moving_ = false;
     bool filtered_ = false;
+    // The filters' producers pulled in each block, in the graph's order.
+    std::array<wave::Producer*, 4> filterPulls_{};
+    int filterPullCount_ = 0;
     // The moving gains in the order the graph pulls them, and the terms
     // their blocks go to.
     struct MovingGain {
