@@ -280,6 +280,13 @@ int main(int argc, char** argv) {
                         {"Default Setting" + path + ", " + kLanes[lane].parameter + " automated every " +
                              (every == 1 ? std::string("block") : std::to_string(every) + " blocks"),
                          kDefaultSetting, 1.0f, false, every, settled, lane});
+            // With filters on the settled path pulls them: arming costs more,
+            // a settled block saves less.
+            for (const int every : {1, 2, 4})
+                list.push_back({"Zentor Prime 24 dB/oct" + path + ", Wet Level automated every " +
+                                    (every == 1 ? std::string("block") : std::to_string(every) + " blocks"),
+                                kDefaultSetting + filters("24", "Zentor Prime"), 1.0f, false, every, settled,
+                                0});
         }
         for (const char* slope : {"12", "24", "48"})
             list.push_back({std::string("Zentor Prime ") + slope + " dB/oct",

@@ -17,9 +17,10 @@ namespace {
 // times arming takes a block more and a second walk, and a settled block
 // saves less: twice as many blocks.
 constexpr int kPaybackBlocks = 4;
-// With filters pulled arming walks the producers three times more, and a
-// settled block saves about 2,000 instructions of some 9,000.
-constexpr int kFilteredPaybackBlocks = 12;
+// With filters pulled, arming (some 20,000 instructions: the record, and
+// three notes of the preparation) costs what 16 settled blocks save (about
+// 1,400 each, the filters' own work unchanged).
+constexpr int kFilteredPaybackBlocks = 16;
 // Graph blocks in a row with nothing changed before an arming is tried:
 // one at first and after a record that paid for itself, doubled after each
 // refusal and each record that did not pay, up to 64 (a graph that changes

@@ -1214,9 +1214,14 @@ TEST(VarnelProcessor, ChangesAfterSettledBlocksGlideAsAfterComputedOnes) {
 // A stream of changes (a host's automation lane every second block, then
 // a switch flipped every fifth) gives the same samples with the settled
 // delay path as with every shortcut off, and once the changes stop the path
-// stands again.
+// stands again; with the filters on as well.
 TEST(VarnelProcessor, AStreamOfChangesLeavesTheSamplesAndTheSettledPathComesBack) {
-    Twins t({}, 61);
+    const Settings starts[] = {{},
+                               {{"Filter 1 Enabled", "Enabled"},
+                                {"Filter 1 Freq", "2500 Hz"},
+                                {"Filter 1 Peak", "0.3"},
+                                {"Filter 2 Enabled", "Enabled"},
+                                {"Filter 2 Response", "HP"}}};
     auto changeAt = [](std::size_t at, std::size_t block) {
         Settings change;
         if (at >= 9600 && at < 24000 && block % 2 == 0)
@@ -1225,15 +1230,19 @@ TEST(VarnelProcessor, AStreamOfChangesLeavesTheSamplesAndTheSettledPathComesBack
             change.push_back({"Delay 1 Feedback Invert", block % 10 == 0 ? "Inverted" : "Normal"});
         return change;
     };
-    bool armedBefore = false;
-    for (std::size_t at = 0, block = 0; at < Twins::kFrames; at += 32, ++block) {
-        if (at == 9600) armedBefore = t.settled.p->isSettledPathArmed();
-        t.change(changeAt(at, block));
-        t.process(at);
+    for (const Settings& start : starts) {
+        SCOPED_TRACE(start.size());
+        Twins t(start, 61);
+        bool armedBefore = false;
+        for (std::size_t at = 0, block = 0; at < Twins::kFrames; at += 32, ++block) {
+            if (at == 9600) armedBefore = t.settled.p->isSettledPathArmed();
+            t.change(changeAt(at, block));
+            t.process(at);
+        }
+        EXPECT_TRUE(armedBefore);
+        EXPECT_TRUE(t.settled.p->isSettledPathArmed());
+        EXPECT_TRUE(t.agree());
     }
-    EXPECT_TRUE(armedBefore);
-    EXPECT_TRUE(t.settled.p->isSettledPathArmed());
-    EXPECT_TRUE(t.agree());
 }
 
 // A modulation source at rest does not keep the settled delay path off: a
