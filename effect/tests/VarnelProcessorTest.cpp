@@ -974,16 +974,19 @@ const char* const kSignalPath[] = {"Delay 1 Time",
                                    "Delay Buffer Read Style",
                                    "Delay 2 Feedback Invert"};
 
-// One run of the comparison below, its random choices drawn from seed: in
-// changePercent of the host blocks a parameter changes. Returns the number
-// of blocks the processor with the shortcuts computed on its settled path.
-int shortcutsAgree(unsigned seed, int changePercent) {
+// One run of the comparison below from start, its random choices drawn from
+// seed: in changePercent of the host blocks a parameter changes. Returns the
+// number of blocks the processor with the shortcuts computed on its settled
+// path.
+int shortcutsAgree(const Settings& start, unsigned seed, int changePercent) {
     // Random XLFO steps draw their first values when the processor is made.
     std::srand(5);
     Varnel direct(48000.0f);
     std::srand(5);
     Varnel shortcut(48000.0f);
     direct.p->getEnvironment().setShortcutsAllowed(false);
+    for (Varnel* v : {&direct, &shortcut})
+        (apply)(*v, start);
     std::mt19937 random(seed);
     std::vector<std::int32_t> favoured;
     for (const char* name : kSignalPath)
@@ -1078,12 +1081,28 @@ int shortcutsAgree(unsigned seed, int changePercent) {
 // parameter, and often one of the signal path's), resets, tempo changes,
 // notes and editor snapshots at random host block sizes; their outputs agree
 // bit for bit in every block. With changes in a few blocks only, the
-// settled path computes many of them, and changes reach it in every state.
+// settled path computes many of them, and changes reach it in every state;
+// from the plain delay, and from both filters on in each routing.
 TEST(VarnelProcessor, ShortcutsGiveTheSamplesEveryComputedBlockGives) {
-    for (unsigned seed : {1u, 2u, 3u, 4u}) {
-        SCOPED_TRACE(seed);
-        shortcutsAgree(seed, 40);
-        EXPECT_GT(shortcutsAgree(seed, 3), 1000);
+    const Settings filters = {{"Filter 1 Enabled", "Enabled"}, {"Filter 1 Freq", "2500 Hz"},
+                              {"Filter 1 Peak", "0.3"},        {"Filter 2 Enabled", "Enabled"},
+                              {"Filter 2 Response", "HP"},     {"Filter 2 Freq", "300 Hz"}};
+    // With filters on, arming takes a block more and must stand longer to
+    // pay for itself: it is tried less often under the random changes.
+    const struct {
+        Settings start;
+        int settled;
+    } cases[] = {{{}, 1000},
+                 {filters, 600},
+                 {filters + Settings{{"Filter Routing", "Parallel"}}, 600},
+                 {filters + Settings{{"Filter Routing", "Per Channel"}}, 600}};
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        for (unsigned seed : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE(seed);
+            shortcutsAgree(cases[k].start, seed, 40);
+            EXPECT_GT(shortcutsAgree(cases[k].start, seed, 3), cases[k].settled);
+        }
     }
 }
 
