@@ -439,10 +439,8 @@ bool SettledDelayPath::checkNeeds() noexcept {
                 movingList_[static_cast<std::size_t>(movingCount_++)] = {
                     gain, &ch.outputTerms[static_cast<std::size_t>(k)]};
     moving_ = movingCount_ > 0 || channels_[0].movingTime != nullptr || channels_[1].movingTime != nullptr;
-    // The four filters of a position run together and read both lines and
-    // both pan mixes: a pull of any filter computes both pan mixes.
-    // They are pulled as the graph pulls them: the channels' outputs first,
-    // then the lines' inputs.
+    // The filters that run, pulled as the graph pulls them: the channels'
+    // outputs first, then the lines' inputs.
     filterPullCount_ = 0;
     for (const Channel& ch : channels_)
         if (ch.outputFiltersRun)
@@ -451,6 +449,8 @@ bool SettledDelayPath::checkNeeds() noexcept {
         if (ch.feedbackFiltered && ch.feedbackRuns)
             filterPulls_[static_cast<std::size_t>(filterPullCount_++)] = ch.feedback;
     filtered_ = filterPullCount_ > 0;
+    // The four filters of a position run together and read both lines and
+    // both pan mixes: a pull of any filter computes both pan mixes.
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         Channel& ch = channels_[c];
         ch.panRuns = filtered_ || uses(ch.outputTerms, ch.outputTermCount, ch.pan);

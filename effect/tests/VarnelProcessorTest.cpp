@@ -1426,7 +1426,8 @@ TEST(VarnelProcessor, TheSettledPathComesBackWhenAGlideEnds) {
 // setting changes (a filter switched off or on, the routing, a resonance
 // gliding to a new peak): both processors give the same samples throughout,
 // and the path computes most blocks before the change and again once it
-// has settled.
+// has settled. (The self-oscillation muting reads the input's level: the
+// filters' pulls then find the inputs computed.)
 TEST(VarnelProcessor, FiltersThatAreOnLeaveTheSamplesAsTheyAre) {
     const Settings dark = {
         {"Delay 1 Time", "330 ms"},      {"Delay 1 Feedback", "0.55"},        {"Delay 1 Pan", "-0.6"},
@@ -1473,6 +1474,9 @@ TEST(VarnelProcessor, FiltersThatAreOnLeaveTheSamplesAsTheyAre) {
         {"moving times", dark + wow, {{"Filter 2 Enabled", "Enabled"}}},
         {"ducked", dark + ducked, {{"Filter 1 Enabled", "Disabled"}}},
         {"mid/side", dark + band + Settings{{"Channel Mode", "Mid/Side"}}, {{"Filter 2 Response", "LP"}}},
+        {"self-oscillation muted",
+         dark + Settings{{"Auto Mute Self-Osc", "On"}},
+         {{"Filter 1 Peak", "0.95"}}},
         {"off, switched on", {}, {{"Filter 1 Enabled", "Enabled"}}},
     };
     for (const auto& c : cases) {
