@@ -144,7 +144,7 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
     }
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         Channel& ch = channels_[c];
-        if (ch.panRuns && !filtered_) ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
+        if (ch.panWithOutput) ch.pan->produceSettled(ch.panTerms.data(), ch.panTermCount, count);
         if (ch.dryScales)
             ch.dry->process(ch.source->getCurrentBlock(), ch.dry->getOwnBlock(), count, kPulled);
         ch.output->produceSettled(ch.outputTerms.data(), ch.outputTermCount, count);
@@ -454,6 +454,7 @@ bool SettledDelayPath::checkNeeds() noexcept {
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         Channel& ch = channels_[c];
         ch.panRuns = filtered_ || uses(ch.outputTerms, ch.outputTermCount, ch.pan);
+        ch.panWithOutput = ch.panRuns && !filtered_;
         const std::array<const wave::Producer*, 2> panSignals = {ch.line, channels_[1 - c].line};
         if (ch.panRuns && !settleTerms(*ch.pan, panSignals, ch.panTerms, ch.panTermCount)) return false;
     }

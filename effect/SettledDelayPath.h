@@ -166,6 +166,8 @@ private:
         bool inputRuns = false;
         bool feedbackRuns = false;
         bool panRuns = false;
+        // Whether it is computed with the output mix (no filter reads it first).
+        bool panWithOutput = false;
         bool dryRuns = false;
         // Whether the feedback gain reads the feedback filters (then it is
         // pulled each block where it runs), and whether the output mix sums
