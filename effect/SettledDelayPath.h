@@ -4,18 +4,18 @@
 // the graph.
 //
 // Most of the time nothing in the effect moves: no control glides, no
-// modulation reaches the signal path, the
-// switches rest (left/right or mid/side coding, no freeze, no audition) and the delay
-// times are settled (free, or synced to a steady tempo). Pulled, such a graph still visits some fifty
-// producers a block, most of them only to hand on a held block or forward
-// a pull, for the work of a few: per channel the host input and its finite
-// check, the line's whole-block read, the feedback sign, the line's input
-// mix and its write, the pan mix, the dry gate and the output mix (in
+// modulation reaches the signal path, the switches rest (left/right or
+// mid/side coding, no freeze, no audition) and the delay times are settled
+// (free, or synced to a steady tempo). Pulled, such a graph still visits
+// some fifty producers a block, most of them only to hand on a held block or
+// forward a pull, for the work of a few: per channel the host input and its
+// finite check, the line's whole-block read, the feedback sign, the line's
+// input mix and its write, the pan mix, the dry gate and the output mix (in
 // mid/side coding the two converters besides, after the inputs and after
-// the output mixes). This path
-// runs those producers' own kernels in a fixed order and leaves every other
-// producer as its pulls would (wave::PullRecord): the same samples, the same
-// marks, whichever way a block was computed.
+// the output mixes). This path runs those producers' own kernels in a fixed
+// order and leaves every other producer as its pulls would
+// (wave::PullRecord): the same samples, the same marks, whichever way a
+// block was computed.
 //
 // It arms from a block the graph computed: each channel's wiring is checked
 // producer by producer (every switch forwarding to the producer this path
