@@ -282,6 +282,9 @@ void GenericFilter::processShared(int count) {
 }
 
 bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders) {
+    bool settled = false;
+    if (u.settled_.valid && gatherSettled(u, count, inputs, feeders, settled)) return settled;
+    u.settled_.taken = false;
     u.setLaneCount(ParallelFilterUnit::kLanes);
     const wave::BasicBlock<float>& zero = u.getEnvironment().getZeroBlock();
     const std::size_t attached = u.filters_.size();
@@ -312,7 +315,80 @@ bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& in
         u.laneWasActive_[i] = active;
         anyActive = anyActive || active;
     }
+    recordSettled(u, count, feeders, anyActive);
     return anyActive;
+}
+
+unsigned GenericFilter::fedLanes(const int* feeders) noexcept {
+    unsigned fed = 0;
+    if (feeders != nullptr)
+        for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane)
+            if (feeders[lane] >= 0) fed |= 1u << lane;
+    return fed;
+}
+
+void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* feeders, bool anyActive) {
+    ParallelFilterUnit::SettledLanes& s = u.settled_;
+    s.valid = false;
+    const wave::Environment& e = u.getEnvironment();
+    if (!e.areShortcutsAllowed() || u.laneSegments_ != ParallelFilterUnit::LaneSegments::kCommon) return;
+    const std::size_t attached = std::min(u.filters_.size(), std::size_t(ParallelFilterUnit::kLanes));
+    int heldFor = count;
+    int n = 0;
+    for (std::size_t i = 0; i < attached; ++i) {
+        GenericFilter* f = u.filters_[i];
+        if (f->muteController_ != nullptr) return;
+        wave::Producer* multiplier = f->peakMultiplierEnabled.getValue() && f->peakMultiplier_ != nullptr
+                                         ? f->peakMultiplier_
+                                         : nullptr;
+        // In the order gatherControls pulls them.
+        for (wave::Producer* p : {f->frequency.getSource(), f->peak.getSource(), f->gain.getSource(),
+                                  multiplier, f->mix.getSource()}) {
+            if (p == nullptr) continue;
+            if (!p->isHeld() || p->getHeldCount() < count) return;
+            heldFor = std::min(heldFor, p->getHeldCount());
+            if (std::find(s.sources, s.sources + n, p) == s.sources + n) s.sources[n++] = p;
+        }
+    }
+    s.sourceCount = n;
+    s.heldFor = heldFor;
+    s.anyActive = anyActive;
+    s.fed = fedLanes(feeders);
+    s.graphSerial = e.getGraphSerial();
+    s.wiringSerial = e.getWiringSerial();
+    s.valid = true;
+}
+
+bool GenericFilter::gatherSettled(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders,
+                                  bool& anyActive) {
+    ParallelFilterUnit::SettledLanes& s = u.settled_;
+    const wave::Environment& e = u.getEnvironment();
+    if (count > s.heldFor || e.getGraphSerial() != s.graphSerial || e.getWiringSerial() != s.wiringSerial ||
+        !e.areShortcutsAllowed() || fedLanes(feeders) != s.fed) {
+        s.valid = false;
+        return false;
+    }
+    // The lanes' activity, inputs' order and controls are those of the
+    // recorded block: the inputs are pulled in lane order as there, and
+    // the held controls once each.
+    u.setLaneCount(ParallelFilterUnit::kLanes);
+    const wave::BasicBlock<float>& zero = e.getZeroBlock();
+    const std::size_t attached = u.filters_.size();
+    for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane) {
+        const auto i = std::size_t(lane);
+        inputs[i] = &zero;
+        if (i < attached) {
+            GenericFilter* f = u.filters_[i];
+            if ((s.fed & (1u << lane)) == 0) inputs[i] = &f->pullInput(count);
+            f->active_ = u.laneActive_[i];
+        }
+        u.laneInput_[i] = inputs[i]->data();
+    }
+    for (int k = 0; k < s.sourceCount; ++k)
+        s.sources[k]->pull(count);
+    s.taken = true;
+    anyActive = s.anyActive;
+    return true;
 }
 
 int GenericFilter::sameLane(const Controls* const* controls, const ParallelFilterUnit::KeptControls* given,
@@ -340,17 +416,16 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
         u.setSegmentCount(1);
         u.checkContinuity(count);
         u.prepareBlock();
-        // (Whether the unit keeps lanes at all does not change in the loop.)
-        const bool keeping = u.keepsLanes();
-        KeptControls given[kLanes];
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const Controls* c = controls[lane];
-            if (c == nullptr) continue;
-            const float peak = c->multiplier != nullptr ? c->peak[0] * c->multiplier[0] : c->peak[0];
-            given[lane] = KeptControls::of(c->frequency[0], peak, c->gain[0]);
-            if (keeping && u.kept_[std::size_t(lane)] == given[lane]) continue;
-            u.computeOrKeep(lane, 0, c->frequency[0], peak, c->gain[0], sameLane(controls, given, lane));
+        // Controls found again from a settled record are those the lanes'
+        // coefficients were last computed from: a lane whose kept set is
+        // still valid keeps it, as the comparison below would find.
+        if (u.settled_.taken && u.keepsLanes()) {
+            bool kept = true;
+            for (int lane = 0; lane < kLanes; ++lane)
+                kept = kept && (controls[lane] == nullptr || u.kept_[std::size_t(lane)].valid);
+            if (kept) return;
         }
+        computeConstantLanes(u, controls);
         return;
     }
     if (u.laneSegments_ == ParallelFilterUnit::LaneSegments::kCommon) {
@@ -418,6 +493,22 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
         start = end;
     }
     u.setSegmentCount(n);
+}
+
+void GenericFilter::computeConstantLanes(ParallelFilterUnit& u, const Controls* const* controls) {
+    constexpr int kLanes = ParallelFilterUnit::kLanes;
+    using KeptControls = ParallelFilterUnit::KeptControls;
+    // (Whether the unit keeps lanes at all does not change in the loop.)
+    const bool keeping = u.keepsLanes();
+    KeptControls given[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane) {
+        const Controls* c = controls[lane];
+        if (c == nullptr) continue;
+        const float peak = c->multiplier != nullptr ? c->peak[0] * c->multiplier[0] : c->peak[0];
+        given[lane] = KeptControls::of(c->frequency[0], peak, c->gain[0]);
+        if (keeping && u.kept_[std::size_t(lane)] == given[lane]) continue;
+        u.computeOrKeep(lane, 0, c->frequency[0], peak, c->gain[0], sameLane(controls, given, lane));
+    }
 }
 
 void GenericFilter::finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs, int count) {

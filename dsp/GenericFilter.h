@@ -244,6 +244,26 @@ public:
             int feeders[kLanes] = {-1, -1, -1, -1};
         };
         PairWiring pairWiring_{};
+        // What gatherLanes found in a block in which the controls of every
+        // lane (kCommon lanes, no mute controller) were held blocks: while
+        // the environment's graph and wiring serials stay where they were
+        // and a block is no longer than each of them holds, a block pulls
+        // the same producers and finds the same controls, so only the pulls
+        // are made again, each distinct producer once (a held pull leaves
+        // the same marks however often it is made).
+        struct SettledLanes {
+            static constexpr int kMaxSources = 5 * kLanes;
+            bool valid = false;
+            bool taken = false; // the current block's lanes were gathered this way
+            bool anyActive = false;
+            unsigned fed = 0; // lanes whose input the caller sets (bit per lane)
+            std::uint32_t graphSerial = 0;
+            std::uint32_t wiringSerial = 0;
+            int heldFor = 0;
+            int sourceCount = 0;
+            wave::Producer* sources[kMaxSources] = {};
+        };
+        SettledLanes settled_{};
         Family family_ = Family::kOther;
         bool keepsCoefficients_ = false;
         int keptLaneCount_ = 0; // the lane layout kept_ was recorded in
@@ -267,9 +287,16 @@ public:
     Property<Response> response;
     Property<Slope> slope;
 
-    void setPeakMultiplier(wave::Producer* producer) { peakMultiplier_ = producer; }
+    // Either setter changes what the filter reads (the environment's wiring serial).
+    void setPeakMultiplier(wave::Producer* producer) {
+        peakMultiplier_ = producer;
+        getEnvironment().noteWiringChange();
+    }
     wave::Producer* getPeakMultiplier() const { return peakMultiplier_; }
-    void setMuteController(wave::MuteController* controller) { muteController_ = controller; }
+    void setMuteController(wave::MuteController* controller) {
+        muteController_ = controller;
+        getEnvironment().noteWiringChange();
+    }
     wave::MuteController* getMuteController() const { return muteController_; }
 
     // Leaves the shared unit (the other filters keep their order) and makes
@@ -307,7 +334,10 @@ public:
     void process(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
                  wave::ProduceMode mode) noexcept override;
 
-    void propertyChanged(AbstractProperty&) override {}
+    // peakMultiplierEnabled changes what the filter reads (the wiring serial).
+    void propertyChanged(AbstractProperty& property) override {
+        if (&property == &peakMultiplierEnabled) getEnvironment().noteWiringChange();
+    }
 
 private:
     struct Controls {
@@ -351,6 +381,17 @@ private:
     // that runs before (its input is set by the caller, not pulled).
     static bool gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& inputs,
                             const int* feeders = nullptr);
+    // gatherLanes by the unit's settled record: false (nothing pulled) when
+    // it does not stand for this block.
+    static bool gatherSettled(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders,
+                              bool& anyActive);
+    // After a block's gathering: records it when every lane's controls are held.
+    static void recordSettled(ParallelFilterUnit& u, int count, const int* feeders, bool anyActive);
+    // The fed lanes of feeders as bits.
+    static unsigned fedLanes(const int* feeders) noexcept;
+    // The lanes' coefficients of a block whose controls are all constant
+    // (one segment; continuity checked and the unit prepared).
+    static void computeConstantLanes(ParallelFilterUnit& u, const Controls* const* controls);
     static void prepareLanes(ParallelFilterUnit& u, int count);
     // The first active lane before lane given the same controls (-1: none).
     static int sameLane(const Controls* const* controls, const ParallelFilterUnit::KeptControls* given,
