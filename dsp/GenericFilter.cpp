@@ -170,17 +170,42 @@ int GenericFilter::Controls::segmentEnd(int start, int limit) const {
     c.peakConstant = p.isConstant();
     c.gainConstant = g.isConstant();
     c.multiplier = nullptr;
-    bool multiplierConstant = true;
+    c.multiplierConstant = true;
     if (peakMultiplierEnabled.getValue() && peakMultiplier_ != nullptr) {
         const wave::BasicBlock<float>& m = peakMultiplier_->pull(count);
         c.multiplier = m.data();
-        multiplierConstant = m.isConstant();
+        c.multiplierConstant = m.isConstant();
     }
-    c.allConstant = c.frequencyConstant && c.peakConstant && c.gainConstant && multiplierConstant;
+    c.allConstant = c.frequencyConstant && c.peakConstant && c.gainConstant && c.multiplierConstant;
     const wave::BasicBlock<float>& m = mix.pull(count);
     c.mix = m.data();
     c.mixConstant = m.isConstant();
     c.active = !(c.mixConstant && std::fabs(c.mix[0]) <= kEpsilon);
+}
+
+void GenericFilter::gatherLiveControls(int count, unsigned live) {
+    Controls& c = controls_;
+    if ((live & kLiveFrequency) != 0) {
+        const wave::BasicBlock<float>& f = frequency.pull(count);
+        c.frequency = f.data();
+        c.frequencyConstant = f.isConstant();
+    }
+    if ((live & kLivePeak) != 0) {
+        const wave::BasicBlock<float>& p = peak.pull(count);
+        c.peak = p.data();
+        c.peakConstant = p.isConstant();
+    }
+    if ((live & kLiveGain) != 0) {
+        const wave::BasicBlock<float>& g = gain.pull(count);
+        c.gain = g.data();
+        c.gainConstant = g.isConstant();
+    }
+    if ((live & kLiveMultiplier) != 0) {
+        const wave::BasicBlock<float>& m = peakMultiplier_->pull(count);
+        c.multiplier = m.data();
+        c.multiplierConstant = m.isConstant();
+    }
+    c.allConstant = c.frequencyConstant && c.peakConstant && c.gainConstant && c.multiplierConstant;
 }
 
 void GenericFilter::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept {
@@ -335,22 +360,33 @@ void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* f
     const std::size_t attached = std::min(u.filters_.size(), std::size_t(ParallelFilterUnit::kLanes));
     int heldFor = count;
     int n = 0;
+    unsigned live = 0;
     for (std::size_t i = 0; i < attached; ++i) {
         GenericFilter* f = u.filters_[i];
         if (f->muteController_ != nullptr) return;
+        wave::Producer* mix = f->mix.getSource();
+        if (!mix->isHeld() || mix->getHeldCount() < count) return;
         wave::Producer* multiplier = f->peakMultiplierEnabled.getValue() && f->peakMultiplier_ != nullptr
                                          ? f->peakMultiplier_
                                          : nullptr;
-        // In the order gatherControls pulls them.
-        for (wave::Producer* p : {f->frequency.getSource(), f->peak.getSource(), f->gain.getSource(),
-                                  multiplier, f->mix.getSource()}) {
+        wave::Producer* const controls[] = {f->frequency.getSource(), f->peak.getSource(),
+                                            f->gain.getSource(), multiplier, mix};
+        const unsigned bits[] = {kLiveFrequency, kLivePeak, kLiveGain, kLiveMultiplier, 0};
+        s.liveControls[i] = 0;
+        for (std::size_t k = 0; k < std::size(controls); ++k) {
+            wave::Producer* p = controls[k];
             if (p == nullptr) continue;
-            if (!p->isHeld() || p->getHeldCount() < count) return;
+            if (!p->isHeld() || p->getHeldCount() < count) {
+                s.liveControls[i] |= bits[k];
+                continue;
+            }
             heldFor = std::min(heldFor, p->getHeldCount());
             if (std::find(s.sources, s.sources + n, p) == s.sources + n) s.sources[n++] = p;
         }
+        if (s.liveControls[i] != 0) live |= 1u << i;
     }
     s.sourceCount = n;
+    s.live = live;
     s.heldFor = heldFor;
     s.anyActive = anyActive;
     s.fed = fedLanes(feeders);
@@ -368,9 +404,9 @@ bool GenericFilter::gatherSettled(ParallelFilterUnit& u, int count, LaneInputs& 
         s.valid = false;
         return false;
     }
-    // The lanes' activity, inputs' order and controls are those of the
-    // recorded block: the inputs are pulled in lane order as there, and
-    // the held controls once each.
+    // The lanes' activity and held controls are those of the recorded
+    // block: the inputs and live lanes' controls are pulled in lane order
+    // as there, and the held controls once each.
     u.setLaneCount(ParallelFilterUnit::kLanes);
     const wave::BasicBlock<float>& zero = e.getZeroBlock();
     const std::size_t attached = u.filters_.size();
@@ -380,6 +416,8 @@ bool GenericFilter::gatherSettled(ParallelFilterUnit& u, int count, LaneInputs& 
         if (i < attached) {
             GenericFilter* f = u.filters_[i];
             if ((s.fed & (1u << lane)) == 0) inputs[i] = &f->pullInput(count);
+            // (Its mix is held: the lane stays as active as it was.)
+            if ((s.live & (1u << lane)) != 0) f->gatherLiveControls(count, s.liveControls[i]);
             f->active_ = u.laneActive_[i];
         }
         u.laneInput_[i] = inputs[i]->data();
@@ -416,10 +454,10 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
         u.setSegmentCount(1);
         u.checkContinuity(count);
         u.prepareBlock();
-        // Controls found again from a settled record are those the lanes'
-        // coefficients were last computed from: a lane whose kept set is
+        // Held controls found again from a settled record are those the
+        // lanes' coefficients were last computed from: a lane whose kept set is
         // still valid keeps it, as the comparison below would find.
-        if (u.settled_.taken && u.keepsLanes()) {
+        if (u.settled_.taken && u.settled_.live == 0 && u.keepsLanes()) {
             bool kept = true;
             for (int lane = 0; lane < kLanes; ++lane)
                 kept = kept && (controls[lane] == nullptr || u.kept_[std::size_t(lane)].valid);

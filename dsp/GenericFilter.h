@@ -244,19 +244,24 @@ public:
             int feeders[kLanes] = {-1, -1, -1, -1};
         };
         PairWiring pairWiring_{};
-        // What gatherLanes found in a block in which the controls of every
-        // lane (kCommon lanes, no mute controller) were held blocks: while
-        // the environment's graph and wiring serials stay where they were
-        // and a block is no longer than each of them holds, a block pulls
-        // the same producers and finds the same controls, so only the pulls
-        // are made again, each distinct producer once (a held pull leaves
-        // the same marks however often it is made).
+        // What gatherLanes found in a block in which every lane's mix (and
+        // with it the lane's activity) was a held block (kCommon lanes, no
+        // mute controller): while the environment's graph and wiring serials
+        // stay where they were and a block is no longer than each held
+        // control holds, a block pulls the same producers and finds the same
+        // held controls, so only their pulls are made again, each distinct
+        // producer once (a held pull leaves the same marks however often it
+        // is made); a lane with a control that is not held (live) gathers
+        // its controls again.
         struct SettledLanes {
             static constexpr int kMaxSources = 5 * kLanes;
             bool valid = false;
             bool taken = false; // the current block's lanes were gathered this way
             bool anyActive = false;
-            unsigned fed = 0; // lanes whose input the caller sets (bit per lane)
+            unsigned fed = 0;  // lanes whose input the caller sets (bit per lane)
+            unsigned live = 0; // lanes with a control that is not held
+            // Per lane, its controls that are not held (GenericFilter::LiveControl bits).
+            unsigned liveControls[kLanes] = {};
             std::uint32_t graphSerial = 0;
             std::uint32_t wiringSerial = 0;
             int heldFor = 0;
@@ -346,7 +351,7 @@ private:
         const float* gain;
         const float* multiplier; // null: none
         const float* mix;
-        bool frequencyConstant, peakConstant, gainConstant, mixConstant;
+        bool frequencyConstant, peakConstant, gainConstant, multiplierConstant, mixConstant;
         bool allConstant; // frequency, peak, gain and the multiplier (if any) constant
         bool active;
 
@@ -369,6 +374,11 @@ private:
     // computeTogether for two units that have not run in this block.
     void runTogether(GenericFilter& next, int count) noexcept;
     void gatherControls(int count);
+    // The controls gatherControls pulls but the mix, as bits.
+    enum LiveControl : unsigned { kLiveFrequency = 1, kLivePeak = 2, kLiveGain = 4, kLiveMultiplier = 8 };
+    // gatherControls for the controls in live alone (the others' blocks as
+    // the last gathering found them).
+    void gatherLiveControls(int count, unsigned live);
     void leaveSharedUnit();
     void processOwn(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count);
     void processShared(int count);
@@ -385,7 +395,7 @@ private:
     // it does not stand for this block.
     static bool gatherSettled(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders,
                               bool& anyActive);
-    // After a block's gathering: records it when every lane's controls are held.
+    // After a block's gathering: records it when every lane's mix is held.
     static void recordSettled(ParallelFilterUnit& u, int count, const int* feeders, bool anyActive);
     // The fed lanes of feeders as bits.
     static unsigned fedLanes(const int* feeders) noexcept;

@@ -481,8 +481,9 @@ struct SwitchedMute : wave::MuteController {
 // Four filters on one shared state-variable unit whose controls are settled
 // values (held blocks), their own or shared ones, in an environment with or
 // without shortcuts; between blocks the controls change in every way a
-// held block can: a value set, a lane switched off and on, another source,
-// a peak multiplier switched on and gliding, another response, a mute.
+// held block can: a value set, a lane switched off and on, another source
+// (a held one, and for a while a moving one or one that is not held), a peak multiplier switched on
+// and gliding, another response, a mute.
 struct HeldControlLanes {
     explicit HeldControlLanes(bool shortcuts) {
         env.setShortcutsAllowed(shortcuts);
@@ -512,9 +513,14 @@ struct HeldControlLanes {
             break;
         case 12:
             filters[0]->peakMultiplierEnabled.setValue(true);
+            filters[3]->frequency.setSource(&sweep);
+            filters[1]->gain.setSource(&forwardedLevel);
             break;
         case 14:
             multiplier.getParameter().setValue(0.25f, 5.0f);
+            break;
+        case 15:
+            level.setValue(2.0f, 0.0f);
             break;
         case 17:
             for (auto& f : filters)
@@ -522,6 +528,7 @@ struct HeldControlLanes {
             break;
         case 20:
             frequency.getParameter().setValue(12.0f, 0.0f);
+            filters[3]->frequency.setSource(&frequency);
             break;
         case 23:
             filters[3]->setMuteController(&mute);
@@ -551,6 +558,10 @@ struct HeldControlLanes {
     FloatParameterSource frequency{env, 11.0f};
     FloatParameterSource otherFrequency{env, 9.5f};
     FloatParameterSource multiplier{env, 0.5f};
+    // A value rendered without a hold: constant blocks that are not held.
+    FloatParameter level{env, 1.0f};
+    FloatParameterForwarder forwardedLevel{env, level};
+    FunctionSource sweep{env, [](long n) { return float(10.0 + 1.5 * std::sin(0.002 * double(n))); }};
     SwitchedMute mute;
     StateVariableFilter unit{env};
     std::vector<std::unique_ptr<GenericFilter>> filters;
@@ -558,8 +569,9 @@ struct HeldControlLanes {
 } // namespace
 
 // Lanes whose controls stay held blocks are gathered again without looking
-// at them; whatever changes a control between blocks is seen: every filter
-// gives bit for bit what it gives with every pull computing.
+// at them (a lane with a moving control gathers its controls); whatever
+// changes a control between blocks is seen: every filter gives bit for bit
+// what it gives with every pull computing.
 TEST(GenericFilterLanes, HeldControlsGiveWhatComputedControlsGive) {
     HeldControlLanes held(true), computed(false);
     const int counts[] = {16, 16, 48, 7, 128, 16, 33};
