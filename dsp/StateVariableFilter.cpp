@@ -127,6 +127,9 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     const int lanes = laneCount();
     const std::size_t index = std::size_t(segment * lanes + lane);
     const float x = frequency - log2SampleRate_;
+    // Coefficients written in another lane layout, or into a lane that was
+    // idle, may cover idle lanes' neutral ones.
+    if (lanes != kLanes || (neutralLanes_ & (1u << lane)) != 0) neutralSegments_ = 0;
 
     // 1. Several stages of high-pass or band-pass limit the peak.
     if (stages_ > 1 && (r == kHighPass || r == kBandPass)) peak = std::min(peak, tables_.peakLimit.lookup(x));
@@ -248,6 +251,7 @@ void StateVariableFilter::copyCoefficients(int from, int lane, int segment, floa
     const int lanes = laneCount();
     const std::size_t to = std::size_t(segment * lanes + lane);
     const std::size_t source = std::size_t(segment * lanes + from);
+    if (lanes != kLanes || (neutralLanes_ & (1u << lane)) != 0) neutralSegments_ = 0;
     for (float* row : {a.inputGain, a.cubic, a.f, a.low, a.band, a.high})
         row[to] = row[source];
     const std::size_t stride = std::size_t(maxBlock_ * lanes);
@@ -317,6 +321,17 @@ void StateVariableFilter::process(const float* in, float* out, int count) noexce
 void StateVariableFilter::neutralizeInactiveLanes() noexcept {
     const Arrays& a = arrays_;
     const int segmentsInBlock = segmentCount();
+    unsigned inactive = 0;
+    for (int lane = 0; lane < kLanes; ++lane)
+        if (!isLaneActive(lane)) inactive |= 1u << lane;
+    // The same idle lanes over no more segments than they were neutralized
+    // for still hold those coefficients (only their own lanes' are computed
+    // in between, and nobody else's where the work block is shared).
+    const bool kept = inactive == neutralLanes_ && segmentsInBlock <= neutralSegments_ && !sharesWork_ &&
+                      getEnvironment().areShortcutsAllowed();
+    neutralLanes_ = inactive;
+    if (inactive == 0 || kept) return;
+    neutralSegments_ = segmentsInBlock;
     for (int lane = 0; lane < kLanes; ++lane) {
         if (isLaneActive(lane)) continue;
         for (int s = 0; s < segmentsInBlock; ++s) {
@@ -336,6 +351,13 @@ void StateVariableFilter::processParallel(int count) noexcept {
     const int* seg = segments();
     neutralizeInactiveLanes();
     const bool over = oversampling.getValue() != kOversamplingOff;
+    if (!over && stages_ > 1) {
+        // Every stage and the clip in one pass over the block (a single
+        // stage has no other recurrence to overlap with and runs faster alone).
+        ChainLanes& r = describe();
+        Kernels::svfChain4(r.in, r.out, count, seg, r.stages, stages_, &band_[0], &low_[0], r.clip);
+        return;
+    }
     const float* in[kLanes];
     float* out[kLanes];
     float* threefold[kLanes];
@@ -345,13 +367,6 @@ void StateVariableFilter::processParallel(int count) noexcept {
         threefold[lane] = a.oversampled + lane * 3 * maxBlock_;
     }
     OversampledSvfCoefficients c{a.f, a.q, a.low, a.band, a.high, a.inputGain, a.cubic};
-    if (!over && stages_ > 1) {
-        // Every stage and the clip in one pass over the block (a single
-        // stage has no other recurrence to overlap with and runs faster alone).
-        ChainLanes& r = describe();
-        Kernels::svfChain4(r.in, r.out, count, seg, r.stages, stages_, &band_[0], &low_[0], r.clip);
-        return;
-    }
     if (over && stages_ == 1)
         Kernels::svfSaturating3x4(in, threefold, count, seg, c, &band_[0], &low_[0]);
     else

@@ -146,4 +146,8 @@ private:
     float drive_ = 1.0f;
     int stages_ = 1;
     bool sharesWork_ = false; // lent to a partner or borrowed from one
+    // The idle lanes (bits) last seen by neutralizeInactiveLanes, and how
+    // many segments of them hold neutral coefficients.
+    unsigned neutralLanes_ = 0;
+    int neutralSegments_ = 0;
 };
