@@ -181,6 +181,7 @@ int GenericFilter::Controls::segmentEnd(int start, int limit) const {
     c.mix = m.data();
     c.mixConstant = m.isConstant();
     c.active = !(c.mixConstant && std::fabs(c.mix[0]) <= kEpsilon);
+    c.fullyWet = c.mixConstant && std::fabs(c.mix[0] - 1.0f) <= kEpsilon;
 }
 
 void GenericFilter::gatherLiveControls(int count, unsigned live) {
@@ -268,7 +269,7 @@ void GenericFilter::processOwn(const wave::BasicBlock<float>& in, wave::BasicBlo
         setCurrentBlock(in);
         return;
     }
-    if (c.mixConstant && std::fabs(c.mix[0] - 1.0f) <= kEpsilon) {
+    if (c.fullyWet) {
         setCurrentBlock(filtered);
         return;
     }
@@ -355,6 +356,7 @@ unsigned GenericFilter::fedLanes(const int* feeders) noexcept {
 void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* feeders, bool anyActive) {
     ParallelFilterUnit::SettledLanes& s = u.settled_;
     s.valid = false;
+    s.constant = false;
     const wave::Environment& e = u.getEnvironment();
     if (!e.areShortcutsAllowed() || u.laneSegments_ != ParallelFilterUnit::LaneSegments::kCommon) return;
     const std::size_t attached = std::min(u.filters_.size(), std::size_t(ParallelFilterUnit::kLanes));
@@ -438,6 +440,27 @@ int GenericFilter::sameLane(const Controls* const* controls, const ParallelFilte
 
 void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
     constexpr int kLanes = ParallelFilterUnit::kLanes;
+    ParallelFilterUnit::SettledLanes& settled = u.settled_;
+    if (settled.taken && settled.live == 0 && settled.constant) {
+        // Held controls found again from a settled record are those the
+        // lanes' coefficients were last computed from, in one segment: a
+        // lane whose kept set is still valid keeps it, as the comparison
+        // of the general path would find.
+        u.segments()[0] = count;
+        u.setSegmentCount(1);
+        u.checkContinuity(count);
+        u.prepareBlock();
+        bool kept = u.keepsLanes();
+        for (int lane = 0; lane < kLanes; ++lane)
+            kept = kept && (!u.laneActive_[std::size_t(lane)] || u.kept_[std::size_t(lane)].valid);
+        if (kept) return;
+        const Controls* controls[kLanes] = {};
+        for (int lane = 0; lane < kLanes; ++lane)
+            if (u.laneActive_[std::size_t(lane)]) controls[lane] = &u.filters_[std::size_t(lane)]->controls_;
+        computeConstantLanes(u, controls);
+        return;
+    }
+    settled.constant = false;
     const Controls* controls[kLanes] = {};
     bool allConstant = true;
     for (int lane = 0; lane < kLanes; ++lane) {
@@ -454,16 +477,8 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
         u.setSegmentCount(1);
         u.checkContinuity(count);
         u.prepareBlock();
-        // Held controls found again from a settled record are those the
-        // lanes' coefficients were last computed from: a lane whose kept set is
-        // still valid keeps it, as the comparison below would find.
-        if (u.settled_.taken && u.settled_.live == 0 && u.keepsLanes()) {
-            bool kept = true;
-            for (int lane = 0; lane < kLanes; ++lane)
-                kept = kept && (controls[lane] == nullptr || u.kept_[std::size_t(lane)].valid);
-            if (kept) return;
-        }
         computeConstantLanes(u, controls);
+        settled.constant = true;
         return;
     }
     if (u.laneSegments_ == ParallelFilterUnit::LaneSegments::kCommon) {
@@ -628,7 +643,7 @@ void GenericFilter::processPair(ParallelFilterUnit& a, ParallelFilterUnit& b, co
         const float* input = inputsA[std::size_t(j)]->data();
         if (g.active_) {
             trailing = trailing || b.laneActive_[std::size_t(i)];
-            if (c.mixConstant && std::fabs(c.mix[0] - 1.0f) <= kEpsilon) {
+            if (c.fullyWet) {
                 input = a.laneOutput(j).data();
             } else {
                 input = g.getOwnBlock()->data();

@@ -262,6 +262,9 @@ public:
             unsigned live = 0; // lanes with a control that is not held
             // Per lane, its controls that are not held (GenericFilter::LiveControl bits).
             unsigned liveControls[kLanes] = {};
+            // Whether the lanes' coefficients came from one segment of
+            // constant controls in the recorded block.
+            bool constant = false;
             std::uint32_t graphSerial = 0;
             std::uint32_t wiringSerial = 0;
             int heldFor = 0;
@@ -354,6 +357,7 @@ private:
         bool frequencyConstant, peakConstant, gainConstant, multiplierConstant, mixConstant;
         bool allConstant; // frequency, peak, gain and the multiplier (if any) constant
         bool active;
+        bool fullyWet; // the mix a constant 1 (within kEpsilon): the output is the unit's
 
         float frequencyAt(int i) const { return frequencyConstant ? frequency[0] : frequency[i]; }
         float peakAt(int i) const { return peakConstant ? peak[0] : peak[i]; }
