@@ -295,6 +295,14 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
     setCurrentBlock(*out);
 }
 
+// Inline: both of a pair's units and every unit pulled alone start with it.
+[[gnu::always_inline]] inline bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count,
+                                                              LaneInputs& inputs, const int* feeders) {
+    bool settled = false;
+    if (u.settled_.valid && gatherSettled(u, count, inputs, feeders, settled)) return settled;
+    return gatherAll(u, count, inputs, feeders);
+}
+
 void GenericFilter::processShared(int count) {
     ParallelFilterUnit& u = *shared_;
     u.slope.setValue(slope.getValue());
@@ -307,9 +315,7 @@ void GenericFilter::processShared(int count) {
     finishLanes(u, inputs, count);
 }
 
-bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders) {
-    bool settled = false;
-    if (u.settled_.valid && gatherSettled(u, count, inputs, feeders, settled)) return settled;
+bool GenericFilter::gatherAll(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders) {
     u.settled_.taken = false;
     u.setLaneCount(ParallelFilterUnit::kLanes);
     const wave::BasicBlock<float>& zero = u.getEnvironment().getZeroBlock();

@@ -395,6 +395,8 @@ private:
     // that runs before (its input is set by the caller, not pulled).
     static bool gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& inputs,
                             const int* feeders = nullptr);
+    // gatherLanes past the settled record.
+    static bool gatherAll(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders);
     // gatherLanes by the unit's settled record: false (nothing pulled) when
     // it does not stand for this block.
     static bool gatherSettled(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders,

@@ -324,13 +324,17 @@ void StateVariableFilter::neutralizeInactiveLanes() noexcept {
     unsigned inactive = 0;
     for (int lane = 0; lane < kLanes; ++lane)
         if (!isLaneActive(lane)) inactive |= 1u << lane;
+    if (inactive == 0) {
+        neutralLanes_ = 0;
+        return;
+    }
     // The same idle lanes over no more segments than they were neutralized
     // for still hold those coefficients (only their own lanes' are computed
     // in between, and nobody else's where the work block is shared).
     const bool kept = inactive == neutralLanes_ && segmentsInBlock <= neutralSegments_ && !sharesWork_ &&
                       getEnvironment().areShortcutsAllowed();
     neutralLanes_ = inactive;
-    if (inactive == 0 || kept) return;
+    if (kept) return;
     neutralSegments_ = segmentsInBlock;
     for (int lane = 0; lane < kLanes; ++lane) {
         if (isLaneActive(lane)) continue;
