@@ -295,6 +295,42 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
     setCurrentBlock(*out);
 }
 
+// Inline: every settled block of a shared unit takes it.
+[[gnu::always_inline]] inline bool GenericFilter::gatherSettled(ParallelFilterUnit& u, int count,
+                                                                LaneInputs& inputs, const int* feeders,
+                                                                bool& anyActive) {
+    ParallelFilterUnit::SettledLanes& s = u.settled_;
+    const wave::Environment& e = u.getEnvironment();
+    if (count > s.heldFor || e.getGraphSerial() != s.graphSerial || e.getWiringSerial() != s.wiringSerial ||
+        !e.areShortcutsAllowed() || fedLanes(feeders) != s.fed) {
+        s.valid = false;
+        return false;
+    }
+    // The lanes' activity and held controls are those of the recorded
+    // block: the inputs and live lanes' controls are pulled in lane order
+    // as there, and the held controls once each.
+    u.setLaneCount(ParallelFilterUnit::kLanes);
+    const wave::BasicBlock<float>& zero = e.getZeroBlock();
+    const std::size_t attached = u.filters_.size();
+    for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane) {
+        const auto i = std::size_t(lane);
+        inputs[i] = &zero;
+        if (i < attached) {
+            GenericFilter* f = u.filters_[i];
+            if ((s.fed & (1u << lane)) == 0) inputs[i] = &f->pullInput(count);
+            // (Its mix is held: the lane stays as active as it was.)
+            if ((s.live & (1u << lane)) != 0) f->gatherLiveControls(count, s.liveControls[i]);
+            f->active_ = u.laneActive_[i];
+        }
+        u.laneInput_[i] = inputs[i]->data();
+    }
+    for (int k = 0; k < s.sourceCount; ++k)
+        s.sources[k]->pull(count);
+    s.taken = true;
+    anyActive = s.anyActive;
+    return true;
+}
+
 // Inline: both of a pair's units and every unit pulled alone start with it.
 [[gnu::always_inline]] inline bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count,
                                                               LaneInputs& inputs, const int* feeders) {
@@ -401,40 +437,6 @@ void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* f
     s.graphSerial = e.getGraphSerial();
     s.wiringSerial = e.getWiringSerial();
     s.valid = true;
-}
-
-bool GenericFilter::gatherSettled(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders,
-                                  bool& anyActive) {
-    ParallelFilterUnit::SettledLanes& s = u.settled_;
-    const wave::Environment& e = u.getEnvironment();
-    if (count > s.heldFor || e.getGraphSerial() != s.graphSerial || e.getWiringSerial() != s.wiringSerial ||
-        !e.areShortcutsAllowed() || fedLanes(feeders) != s.fed) {
-        s.valid = false;
-        return false;
-    }
-    // The lanes' activity and held controls are those of the recorded
-    // block: the inputs and live lanes' controls are pulled in lane order
-    // as there, and the held controls once each.
-    u.setLaneCount(ParallelFilterUnit::kLanes);
-    const wave::BasicBlock<float>& zero = e.getZeroBlock();
-    const std::size_t attached = u.filters_.size();
-    for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane) {
-        const auto i = std::size_t(lane);
-        inputs[i] = &zero;
-        if (i < attached) {
-            GenericFilter* f = u.filters_[i];
-            if ((s.fed & (1u << lane)) == 0) inputs[i] = &f->pullInput(count);
-            // (Its mix is held: the lane stays as active as it was.)
-            if ((s.live & (1u << lane)) != 0) f->gatherLiveControls(count, s.liveControls[i]);
-            f->active_ = u.laneActive_[i];
-        }
-        u.laneInput_[i] = inputs[i]->data();
-    }
-    for (int k = 0; k < s.sourceCount; ++k)
-        s.sources[k]->pull(count);
-    s.taken = true;
-    anyActive = s.anyActive;
-    return true;
 }
 
 int GenericFilter::sameLane(const Controls* const* controls, const ParallelFilterUnit::KeptControls* given,
