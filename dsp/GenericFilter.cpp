@@ -339,18 +339,6 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
     return gatherAll(u, count, inputs, feeders);
 }
 
-void GenericFilter::processShared(int count) {
-    ParallelFilterUnit& u = *shared_;
-    u.slope.setValue(slope.getValue());
-    u.response.setValue(response.getValue());
-    LaneInputs inputs{};
-    if (gatherLanes(u, count, inputs)) {
-        prepareLanes(u, count);
-        u.processParallel(count);
-    }
-    finishLanes(u, inputs, count);
-}
-
 bool GenericFilter::gatherAll(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders) {
     u.settled_.taken = false;
     u.setLaneCount(ParallelFilterUnit::kLanes);
@@ -446,7 +434,8 @@ int GenericFilter::sameLane(const Controls* const* controls, const ParallelFilte
     return -1;
 }
 
-void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
+// Inline: every block of a shared unit that runs prepares it.
+[[gnu::always_inline]] inline void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
     constexpr int kLanes = ParallelFilterUnit::kLanes;
     ParallelFilterUnit::SettledLanes& settled = u.settled_;
     if (settled.taken && settled.live == 0 && settled.constant) {
@@ -468,6 +457,12 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
         computeConstantLanes(u, controls);
         return;
     }
+    prepareAll(u, count);
+}
+
+void GenericFilter::prepareAll(ParallelFilterUnit& u, int count) {
+    constexpr int kLanes = ParallelFilterUnit::kLanes;
+    ParallelFilterUnit::SettledLanes& settled = u.settled_;
     settled.constant = false;
     const Controls* controls[kLanes] = {};
     bool allConstant = true;
@@ -572,7 +567,9 @@ void GenericFilter::computeConstantLanes(ParallelFilterUnit& u, const Controls* 
     }
 }
 
-void GenericFilter::finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs, int count) {
+// Inline: every block of a shared unit ends with it.
+[[gnu::always_inline]] inline void GenericFilter::finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs,
+                                                              int count) {
     const std::size_t attached = u.filters_.size();
     u.ran_ = true;
     u.ranBlock_ = u.getEnvironment().getBlockCounter();
@@ -592,6 +589,18 @@ void GenericFilter::finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs,
         f->mixedBlock_ = u.ranBlock_;
         if (markAll) f->markComputed();
     }
+}
+
+void GenericFilter::processShared(int count) {
+    ParallelFilterUnit& u = *shared_;
+    u.slope.setValue(slope.getValue());
+    u.response.setValue(response.getValue());
+    LaneInputs inputs{};
+    if (gatherLanes(u, count, inputs)) {
+        prepareLanes(u, count);
+        u.processParallel(count);
+    }
+    finishLanes(u, inputs, count);
 }
 
 void GenericFilter::runTogether(GenericFilter& next, int count) noexcept {

@@ -409,6 +409,8 @@ private:
     // (one segment; continuity checked and the unit prepared).
     static void computeConstantLanes(ParallelFilterUnit& u, const Controls* const* controls);
     static void prepareLanes(ParallelFilterUnit& u, int count);
+    // prepareLanes past the settled record's shortcut.
+    static void prepareAll(ParallelFilterUnit& u, int count);
     // The first active lane before lane given the same controls (-1: none).
     static int sameLane(const Controls* const* controls, const ParallelFilterUnit::KeptControls* given,
                         int lane) noexcept;
