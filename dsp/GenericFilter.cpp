@@ -603,45 +603,9 @@ void GenericFilter::processShared(int count) {
     finishLanes(u, inputs, count);
 }
 
-void GenericFilter::runTogether(GenericFilter& next, int count) noexcept {
-    ParallelFilterUnit* a = shared_;
-    ParallelFilterUnit* b = next.shared_;
-    if (!a->canRunWith(*b)) return;
-    ParallelFilterUnit::PairWiring& wiring = a->pairWiring_;
-    const wave::Environment& e = getEnvironment();
-    if (!wiring.valid || wiring.serial != e.getWiringSerial() || !e.areShortcutsAllowed()) {
-        scanPair(*a, *b, wiring);
-        wiring.serial = e.getWiringSerial();
-        wiring.valid = true;
-    }
-    if (!wiring.together) return;
-    a->slope.setValue(slope.getValue());
-    a->response.setValue(response.getValue());
-    b->slope.setValue(next.slope.getValue());
-    b->response.setValue(next.response.getValue());
-    processPair(*a, *b, wiring.feeders, count);
-}
-
-void GenericFilter::scanPair(const ParallelFilterUnit& a, const ParallelFilterUnit& b,
-                             ParallelFilterUnit::PairWiring& wiring) noexcept {
-    // Which lanes of b read a filter of a; a's lanes must not read b.
-    wiring.together = false;
-    std::fill(std::begin(wiring.feeders), std::end(wiring.feeders), -1);
-    for (std::size_t i = 0; i < b.filters_.size(); ++i) {
-        const wave::Producer* input = b.filters_[i]->getInput();
-        for (std::size_t j = 0; j < a.filters_.size(); ++j) {
-            if (input != a.filters_[j]) continue;
-            if (i >= ParallelFilterUnit::kLanes || j >= ParallelFilterUnit::kLanes) return;
-            wiring.feeders[i] = int(j);
-        }
-    }
-    for (const GenericFilter* f : a.filters_)
-        for (const GenericFilter* g : b.filters_)
-            if (f->getInput() == g) return;
-    wiring.together = true;
-}
-
-void GenericFilter::processPair(ParallelFilterUnit& a, ParallelFilterUnit& b, const int* feeders, int count) {
+// Inline: runTogether is its one caller.
+[[gnu::always_inline]] inline void GenericFilter::processPair(ParallelFilterUnit& a, ParallelFilterUnit& b,
+                                                              const int* feeders, int count) {
     constexpr int kLanes = ParallelFilterUnit::kLanes;
     LaneInputs inputsA, inputsB; // gatherLanes sets all four
     const bool runA = gatherLanes(a, count, inputsA);
@@ -693,4 +657,42 @@ void GenericFilter::processPair(ParallelFilterUnit& a, ParallelFilterUnit& b, co
         }
     }
     finishLanes(b, inputsB, count);
+}
+
+void GenericFilter::runTogether(GenericFilter& next, int count) noexcept {
+    ParallelFilterUnit* a = shared_;
+    ParallelFilterUnit* b = next.shared_;
+    if (!a->canRunWith(*b)) return;
+    ParallelFilterUnit::PairWiring& wiring = a->pairWiring_;
+    const wave::Environment& e = getEnvironment();
+    if (!wiring.valid || wiring.serial != e.getWiringSerial() || !e.areShortcutsAllowed()) {
+        scanPair(*a, *b, wiring);
+        wiring.serial = e.getWiringSerial();
+        wiring.valid = true;
+    }
+    if (!wiring.together) return;
+    a->slope.setValue(slope.getValue());
+    a->response.setValue(response.getValue());
+    b->slope.setValue(next.slope.getValue());
+    b->response.setValue(next.response.getValue());
+    processPair(*a, *b, wiring.feeders, count);
+}
+
+void GenericFilter::scanPair(const ParallelFilterUnit& a, const ParallelFilterUnit& b,
+                             ParallelFilterUnit::PairWiring& wiring) noexcept {
+    // Which lanes of b read a filter of a; a's lanes must not read b.
+    wiring.together = false;
+    std::fill(std::begin(wiring.feeders), std::end(wiring.feeders), -1);
+    for (std::size_t i = 0; i < b.filters_.size(); ++i) {
+        const wave::Producer* input = b.filters_[i]->getInput();
+        for (std::size_t j = 0; j < a.filters_.size(); ++j) {
+            if (input != a.filters_[j]) continue;
+            if (i >= ParallelFilterUnit::kLanes || j >= ParallelFilterUnit::kLanes) return;
+            wiring.feeders[i] = int(j);
+        }
+    }
+    for (const GenericFilter* f : a.filters_)
+        for (const GenericFilter* g : b.filters_)
+            if (f->getInput() == g) return;
+    wiring.together = true;
 }
