@@ -318,9 +318,26 @@ void StateVariableFilter::process(const float* in, float* out, int count) noexce
     clipLane(0, over ? threefold : out, out, count, over);
 }
 
-void StateVariableFilter::neutralizeInactiveLanes() noexcept {
-    const Arrays& a = arrays_;
-    const int segmentsInBlock = segmentCount();
+// Inline: every chain pass of one unit or of a pair describes its lanes.
+[[gnu::always_inline]] inline StateVariableFilter::ChainLanes& StateVariableFilter::describe() noexcept {
+    ChainLanes& r = chain_;
+    const FunctionTable& t = clipTable_->table();
+    r.clip.table = TableLookup{
+        t.values(), t.size() - 1, 0 - t.indexOffsetWhole(), t.indexScale(), t.indexOffsetFraction(),
+        nullptr,    nullptr};
+    for (int lane = 0; lane < kLanes; ++lane) {
+        r.in[lane] = laneInput(lane);
+        r.out[lane] = laneOutput(lane).data();
+        r.clip.active[lane] = isLaneActive(lane);
+    }
+    r.lanes.segments = segments();
+    r.lanes.stageCount = stages_;
+    r.lanes.mixes = nullptr;
+    return r;
+}
+
+// Inline: both the pass of one unit and that of a pair start with it.
+[[gnu::always_inline]] inline void StateVariableFilter::neutralizeInactiveLanes() noexcept {
     unsigned inactive = 0;
     for (int lane = 0; lane < kLanes; ++lane)
         if (!isLaneActive(lane)) inactive |= 1u << lane;
@@ -328,6 +345,12 @@ void StateVariableFilter::neutralizeInactiveLanes() noexcept {
         neutralLanes_ = 0;
         return;
     }
+    neutralizeLanes(inactive);
+}
+
+void StateVariableFilter::neutralizeLanes(unsigned inactive) noexcept {
+    const Arrays& a = arrays_;
+    const int segmentsInBlock = segmentCount();
     // The same idle lanes over no more segments than they were neutralized
     // for still hold those coefficients (only their own lanes' are computed
     // in between, and nobody else's where the work block is shared).
@@ -394,23 +417,6 @@ bool StateVariableFilter::canRunWith(const ParallelFilterUnit& other) const noex
     const auto& partner = static_cast<const StateVariableFilter&>(other);
     return partner.work_ != work_ && oversampling.getValue() == kOversamplingOff &&
            partner.oversampling.getValue() == kOversamplingOff;
-}
-
-StateVariableFilter::ChainLanes& StateVariableFilter::describe() noexcept {
-    ChainLanes& r = chain_;
-    const FunctionTable& t = clipTable_->table();
-    r.clip.table = TableLookup{
-        t.values(), t.size() - 1, 0 - t.indexOffsetWhole(), t.indexScale(), t.indexOffsetFraction(),
-        nullptr,    nullptr};
-    for (int lane = 0; lane < kLanes; ++lane) {
-        r.in[lane] = laneInput(lane);
-        r.out[lane] = laneOutput(lane).data();
-        r.clip.active[lane] = isLaneActive(lane);
-    }
-    r.lanes.segments = segments();
-    r.lanes.stageCount = stages_;
-    r.lanes.mixes = nullptr;
-    return r;
 }
 
 void StateVariableFilter::processTogether(ParallelFilterUnit& other, int count, int trail,
