@@ -378,9 +378,10 @@ void StateVariableFilter::processParallel(int count) noexcept {
     const int* seg = segments();
     neutralizeInactiveLanes();
     const bool over = oversampling.getValue() != kOversamplingOff;
-    if (!over && stages_ > 1) {
+    if (!over) {
         // Every stage and the clip in one pass over the block (a single
-        // stage has no other recurrence to overlap with and runs faster alone).
+        // stage too: its clip then follows it one step behind, on all four
+        // lanes at once, instead of a pass of its own per lane).
         ChainLanes& r = describe();
         Kernels::svfChain4(r.in, r.out, count, seg, r.stages, stages_, &band_[0], &low_[0], r.clip);
         return;
