@@ -184,7 +184,8 @@ int GenericFilter::Controls::segmentEnd(int start, int limit) const {
     c.fullyWet = c.mixConstant && std::fabs(c.mix[0] - 1.0f) <= kEpsilon;
 }
 
-void GenericFilter::gatherLiveControls(int count, unsigned live) {
+// Inline: a settled unit's lanes with live controls take it every block.
+[[gnu::always_inline]] inline void GenericFilter::gatherLiveControls(int count, unsigned live) {
     Controls& c = controls_;
     if ((live & kLiveFrequency) != 0) {
         const wave::BasicBlock<float>& f = frequency.pull(count);

@@ -252,8 +252,12 @@ void StateVariableFilter::copyCoefficients(int from, int lane, int segment, floa
     const std::size_t to = std::size_t(segment * lanes + lane);
     const std::size_t source = std::size_t(segment * lanes + from);
     if (lanes != kLanes || (neutralLanes_ & (1u << lane)) != 0) neutralSegments_ = 0;
-    for (float* row : {a.inputGain, a.cubic, a.f, a.low, a.band, a.high})
-        row[to] = row[source];
+    a.inputGain[to] = a.inputGain[source];
+    a.cubic[to] = a.cubic[source];
+    a.f[to] = a.f[source];
+    a.low[to] = a.low[source];
+    a.band[to] = a.band[source];
+    a.high[to] = a.high[source];
     const std::size_t stride = std::size_t(maxBlock_ * lanes);
     for (int st = 0; st < stages_; ++st)
         a.q[std::size_t(st) * stride + to] = a.q[std::size_t(st) * stride + source];
