@@ -428,8 +428,10 @@ void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* f
     s.valid = true;
 }
 
-int GenericFilter::sameLane(const Controls* const* controls, const ParallelFilterUnit::KeptControls* given,
-                            int lane) noexcept {
+// Inline: asked for every lane of every segment a unit computes.
+[[gnu::always_inline]] inline int GenericFilter::sameLane(const Controls* const* controls,
+                                                          const ParallelFilterUnit::KeptControls* given,
+                                                          int lane) noexcept {
     for (int other = 0; other < lane; ++other)
         if (controls[other] != nullptr && given[other] == given[lane]) return other;
     return -1;
