@@ -26,6 +26,13 @@
 // The unit's state is cleared when the environment was reset since its last
 // block, or when a block does not continue where the last one ended.
 //
+// A shared unit whose lanes' controls are held blocks (settled values) keeps
+// a record of what its last full gathering found; while nothing that could
+// change them moved (the environment's graph and wiring serials: a release,
+// a reset, another input, control source, peak multiplier or mute
+// controller), later blocks only make the pulls again and keep the lanes'
+// coefficients (ParallelFilterUnit::SettledLanes).
+//
 // Threading: construction, setUnit and setParallelUnit on the main thread or
 // between blocks on the audio thread (no allocation: a unit reserves room for
 // four filters); process on the audio thread, no allocation, no locks.
