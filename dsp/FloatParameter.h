@@ -198,9 +198,11 @@ public:
     FloatParameter& getParameter() { return ownSource_.getParameter(); }
     FloatParameterSource& getOwnSource() { return ownSource_; }
     wave::Producer* getSource() const { return source_; }
-    // Null restores the own source.
+    // Null restores the own source. Another source changes who reads whom
+    // (the environment's wiring serial).
     void setSource(wave::Producer* source) {
         source_ = source != nullptr ? source : &ownSource_;
+        ownSource_.getEnvironment().noteWiringChange();
         if (listener_ != nullptr) listener_->sourceChanged(*this);
     }
 

@@ -170,17 +170,44 @@ int GenericFilter::Controls::segmentEnd(int start, int limit) const {
     c.peakConstant = p.isConstant();
     c.gainConstant = g.isConstant();
     c.multiplier = nullptr;
-    bool multiplierConstant = true;
+    c.multiplierConstant = true;
     if (peakMultiplierEnabled.getValue() && peakMultiplier_ != nullptr) {
         const wave::BasicBlock<float>& m = peakMultiplier_->pull(count);
         c.multiplier = m.data();
-        multiplierConstant = m.isConstant();
+        c.multiplierConstant = m.isConstant();
     }
-    c.allConstant = c.frequencyConstant && c.peakConstant && c.gainConstant && multiplierConstant;
+    c.allConstant = c.frequencyConstant && c.peakConstant && c.gainConstant && c.multiplierConstant;
     const wave::BasicBlock<float>& m = mix.pull(count);
     c.mix = m.data();
     c.mixConstant = m.isConstant();
     c.active = !(c.mixConstant && std::fabs(c.mix[0]) <= kEpsilon);
+    c.fullyWet = c.mixConstant && std::fabs(c.mix[0] - 1.0f) <= kEpsilon;
+}
+
+// Inline: a settled unit's lanes with live controls take it every block.
+[[gnu::always_inline]] inline void GenericFilter::gatherLiveControls(int count, unsigned live) {
+    Controls& c = controls_;
+    if ((live & kLiveFrequency) != 0) {
+        const wave::BasicBlock<float>& f = frequency.pull(count);
+        c.frequency = f.data();
+        c.frequencyConstant = f.isConstant();
+    }
+    if ((live & kLivePeak) != 0) {
+        const wave::BasicBlock<float>& p = peak.pull(count);
+        c.peak = p.data();
+        c.peakConstant = p.isConstant();
+    }
+    if ((live & kLiveGain) != 0) {
+        const wave::BasicBlock<float>& g = gain.pull(count);
+        c.gain = g.data();
+        c.gainConstant = g.isConstant();
+    }
+    if ((live & kLiveMultiplier) != 0) {
+        const wave::BasicBlock<float>& m = peakMultiplier_->pull(count);
+        c.multiplier = m.data();
+        c.multiplierConstant = m.isConstant();
+    }
+    c.allConstant = c.frequencyConstant && c.peakConstant && c.gainConstant && c.multiplierConstant;
 }
 
 void GenericFilter::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept {
@@ -243,7 +270,7 @@ void GenericFilter::processOwn(const wave::BasicBlock<float>& in, wave::BasicBlo
         setCurrentBlock(in);
         return;
     }
-    if (c.mixConstant && std::fabs(c.mix[0] - 1.0f) <= kEpsilon) {
+    if (c.fullyWet) {
         setCurrentBlock(filtered);
         return;
     }
@@ -269,19 +296,52 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
     setCurrentBlock(*out);
 }
 
-void GenericFilter::processShared(int count) {
-    ParallelFilterUnit& u = *shared_;
-    u.slope.setValue(slope.getValue());
-    u.response.setValue(response.getValue());
-    LaneInputs inputs{};
-    if (gatherLanes(u, count, inputs)) {
-        prepareLanes(u, count);
-        u.processParallel(count);
+// Inline: every settled block of a shared unit takes it.
+[[gnu::always_inline]] inline bool GenericFilter::gatherSettled(ParallelFilterUnit& u, int count,
+                                                                LaneInputs& inputs, const int* feeders,
+                                                                bool& anyActive) {
+    ParallelFilterUnit::SettledLanes& s = u.settled_;
+    const wave::Environment& e = u.getEnvironment();
+    if (count > s.heldFor || e.getGraphSerial() != s.graphSerial || e.getWiringSerial() != s.wiringSerial ||
+        !e.areShortcutsAllowed() || fedLanes(feeders) != s.fed) {
+        s.valid = false;
+        return false;
     }
-    finishLanes(u, inputs, count);
+    // The lanes' activity and held controls are those of the recorded
+    // block: the inputs and live lanes' controls are pulled in lane order
+    // as there, and the held controls once each.
+    u.setLaneCount(ParallelFilterUnit::kLanes);
+    const wave::BasicBlock<float>& zero = e.getZeroBlock();
+    const std::size_t attached = u.filters_.size();
+    for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane) {
+        const auto i = std::size_t(lane);
+        inputs[i] = &zero;
+        if (i < attached) {
+            GenericFilter* f = u.filters_[i];
+            if ((s.fed & (1u << lane)) == 0) inputs[i] = &f->pullInput(count);
+            // (Its mix is held: the lane stays as active as it was.)
+            if ((s.live & (1u << lane)) != 0) f->gatherLiveControls(count, s.liveControls[i]);
+            f->active_ = u.laneActive_[i];
+        }
+        u.laneInput_[i] = inputs[i]->data();
+    }
+    for (int k = 0; k < s.sourceCount; ++k)
+        s.sources[k]->pull(count);
+    s.taken = true;
+    anyActive = s.anyActive;
+    return true;
 }
 
-bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders) {
+// Inline: both of a pair's units and every unit pulled alone start with it.
+[[gnu::always_inline]] inline bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count,
+                                                              LaneInputs& inputs, const int* feeders) {
+    bool settled = false;
+    if (u.settled_.valid && gatherSettled(u, count, inputs, feeders, settled)) return settled;
+    return gatherAll(u, count, inputs, feeders);
+}
+
+bool GenericFilter::gatherAll(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders) {
+    u.settled_.taken = false;
     u.setLaneCount(ParallelFilterUnit::kLanes);
     const wave::BasicBlock<float>& zero = u.getEnvironment().getZeroBlock();
     const std::size_t attached = u.filters_.size();
@@ -312,18 +372,101 @@ bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& in
         u.laneWasActive_[i] = active;
         anyActive = anyActive || active;
     }
+    recordSettled(u, count, feeders, anyActive);
     return anyActive;
 }
 
-int GenericFilter::sameLane(const Controls* const* controls, const ParallelFilterUnit::KeptControls* given,
-                            int lane) noexcept {
+unsigned GenericFilter::fedLanes(const int* feeders) noexcept {
+    unsigned fed = 0;
+    if (feeders != nullptr)
+        for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane)
+            if (feeders[lane] >= 0) fed |= 1u << lane;
+    return fed;
+}
+
+void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* feeders, bool anyActive) {
+    ParallelFilterUnit::SettledLanes& s = u.settled_;
+    s.valid = false;
+    s.constant = false;
+    const wave::Environment& e = u.getEnvironment();
+    if (!e.areShortcutsAllowed() || u.laneSegments_ != ParallelFilterUnit::LaneSegments::kCommon) return;
+    const std::size_t attached = std::min(u.filters_.size(), std::size_t(ParallelFilterUnit::kLanes));
+    int heldFor = count;
+    int n = 0;
+    unsigned live = 0;
+    for (std::size_t i = 0; i < attached; ++i) {
+        GenericFilter* f = u.filters_[i];
+        if (f->muteController_ != nullptr) return;
+        wave::Producer* mix = f->mix.getSource();
+        if (!mix->isHeld() || mix->getHeldCount() < count) return;
+        wave::Producer* multiplier = f->peakMultiplierEnabled.getValue() && f->peakMultiplier_ != nullptr
+                                         ? f->peakMultiplier_
+                                         : nullptr;
+        wave::Producer* const controls[] = {f->frequency.getSource(), f->peak.getSource(),
+                                            f->gain.getSource(), multiplier, mix};
+        const unsigned bits[] = {kLiveFrequency, kLivePeak, kLiveGain, kLiveMultiplier, 0};
+        s.liveControls[i] = 0;
+        for (std::size_t k = 0; k < std::size(controls); ++k) {
+            wave::Producer* p = controls[k];
+            if (p == nullptr) continue;
+            if (!p->isHeld() || p->getHeldCount() < count) {
+                s.liveControls[i] |= bits[k];
+                continue;
+            }
+            heldFor = std::min(heldFor, p->getHeldCount());
+            if (std::find(s.sources, s.sources + n, p) == s.sources + n) s.sources[n++] = p;
+        }
+        if (s.liveControls[i] != 0) live |= 1u << i;
+    }
+    s.sourceCount = n;
+    s.live = live;
+    s.heldFor = heldFor;
+    s.anyActive = anyActive;
+    s.fed = fedLanes(feeders);
+    s.graphSerial = e.getGraphSerial();
+    s.wiringSerial = e.getWiringSerial();
+    s.valid = true;
+}
+
+// Inline: asked for every lane of every segment a unit computes.
+[[gnu::always_inline]] inline int GenericFilter::sameLane(const Controls* const* controls,
+                                                          const ParallelFilterUnit::KeptControls* given,
+                                                          int lane) noexcept {
     for (int other = 0; other < lane; ++other)
         if (controls[other] != nullptr && given[other] == given[lane]) return other;
     return -1;
 }
 
-void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
+// Inline: every block of a shared unit that runs prepares it.
+[[gnu::always_inline]] inline void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
     constexpr int kLanes = ParallelFilterUnit::kLanes;
+    ParallelFilterUnit::SettledLanes& settled = u.settled_;
+    if (settled.taken && settled.live == 0 && settled.constant) {
+        // Held controls found again from a settled record are those the
+        // lanes' coefficients were last computed from, in one segment: a
+        // lane whose kept set is still valid keeps it, as the comparison
+        // of the general path would find.
+        u.segments()[0] = count;
+        u.setSegmentCount(1);
+        u.checkContinuity(count);
+        u.prepareBlock();
+        bool kept = u.keepsLanes();
+        for (int lane = 0; lane < kLanes; ++lane)
+            kept = kept && (!u.laneActive_[std::size_t(lane)] || u.kept_[std::size_t(lane)].valid);
+        if (kept) return;
+        const Controls* controls[kLanes] = {};
+        for (int lane = 0; lane < kLanes; ++lane)
+            if (u.laneActive_[std::size_t(lane)]) controls[lane] = &u.filters_[std::size_t(lane)]->controls_;
+        computeConstantLanes(u, controls);
+        return;
+    }
+    prepareAll(u, count);
+}
+
+void GenericFilter::prepareAll(ParallelFilterUnit& u, int count) {
+    constexpr int kLanes = ParallelFilterUnit::kLanes;
+    ParallelFilterUnit::SettledLanes& settled = u.settled_;
+    settled.constant = false;
     const Controls* controls[kLanes] = {};
     bool allConstant = true;
     for (int lane = 0; lane < kLanes; ++lane) {
@@ -340,17 +483,8 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
         u.setSegmentCount(1);
         u.checkContinuity(count);
         u.prepareBlock();
-        // (Whether the unit keeps lanes at all does not change in the loop.)
-        const bool keeping = u.keepsLanes();
-        KeptControls given[kLanes];
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const Controls* c = controls[lane];
-            if (c == nullptr) continue;
-            const float peak = c->multiplier != nullptr ? c->peak[0] * c->multiplier[0] : c->peak[0];
-            given[lane] = KeptControls::of(c->frequency[0], peak, c->gain[0]);
-            if (keeping && u.kept_[std::size_t(lane)] == given[lane]) continue;
-            u.computeOrKeep(lane, 0, c->frequency[0], peak, c->gain[0], sameLane(controls, given, lane));
-        }
+        computeConstantLanes(u, controls);
+        settled.constant = true;
         return;
     }
     if (u.laneSegments_ == ParallelFilterUnit::LaneSegments::kCommon) {
@@ -420,7 +554,25 @@ void GenericFilter::prepareLanes(ParallelFilterUnit& u, int count) {
     u.setSegmentCount(n);
 }
 
-void GenericFilter::finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs, int count) {
+void GenericFilter::computeConstantLanes(ParallelFilterUnit& u, const Controls* const* controls) {
+    constexpr int kLanes = ParallelFilterUnit::kLanes;
+    using KeptControls = ParallelFilterUnit::KeptControls;
+    // (Whether the unit keeps lanes at all does not change in the loop.)
+    const bool keeping = u.keepsLanes();
+    KeptControls given[kLanes];
+    for (int lane = 0; lane < kLanes; ++lane) {
+        const Controls* c = controls[lane];
+        if (c == nullptr) continue;
+        const float peak = c->multiplier != nullptr ? c->peak[0] * c->multiplier[0] : c->peak[0];
+        given[lane] = KeptControls::of(c->frequency[0], peak, c->gain[0]);
+        if (keeping && u.kept_[std::size_t(lane)] == given[lane]) continue;
+        u.computeOrKeep(lane, 0, c->frequency[0], peak, c->gain[0], sameLane(controls, given, lane));
+    }
+}
+
+// Inline: every block of a shared unit ends with it.
+[[gnu::always_inline]] inline void GenericFilter::finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs,
+                                                              int count) {
     const std::size_t attached = u.filters_.size();
     u.ran_ = true;
     u.ranBlock_ = u.getEnvironment().getBlockCounter();
@@ -440,6 +592,74 @@ void GenericFilter::finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs,
         f->mixedBlock_ = u.ranBlock_;
         if (markAll) f->markComputed();
     }
+}
+
+void GenericFilter::processShared(int count) {
+    ParallelFilterUnit& u = *shared_;
+    u.slope.setValue(slope.getValue());
+    u.response.setValue(response.getValue());
+    LaneInputs inputs{};
+    if (gatherLanes(u, count, inputs)) {
+        prepareLanes(u, count);
+        u.processParallel(count);
+    }
+    finishLanes(u, inputs, count);
+}
+
+// Inline: runTogether is its one caller.
+[[gnu::always_inline]] inline void GenericFilter::processPair(ParallelFilterUnit& a, ParallelFilterUnit& b,
+                                                              const int* feeders, int count) {
+    constexpr int kLanes = ParallelFilterUnit::kLanes;
+    LaneInputs inputsA, inputsB; // gatherLanes sets all four
+    const bool runA = gatherLanes(a, count, inputsA);
+    const bool runB = gatherLanes(b, count, inputsB, feeders);
+    // A lane of b fed by a filter of a reads that filter's output: its input
+    // while it does not run, its lane output at mix 1, else its mix, which
+    // the pass writes into the filter's own block as it goes. (Lanes of a b
+    // that does not run read nothing.)
+    bool trailing = false;
+    ChainMix mixes[kLanes] = {};
+    for (int i = 0; i < kLanes && runB; ++i) {
+        const int j = feeders[i];
+        if (j < 0) continue;
+        GenericFilter& g = *a.filters_[std::size_t(j)];
+        const Controls& c = g.controls_;
+        const float* input = inputsA[std::size_t(j)]->data();
+        if (g.active_) {
+            trailing = trailing || b.laneActive_[std::size_t(i)];
+            if (c.fullyWet) {
+                input = a.laneOutput(j).data();
+            } else {
+                input = g.getOwnBlock()->data();
+                mixes[j] = ChainMix{g.getOwnBlock()->data(), inputsA[std::size_t(j)]->data(),
+                                    c.mixConstant ? nullptr : c.mix, c.mix[0]};
+            }
+        }
+        b.laneInput_[std::size_t(i)] = input;
+    }
+    if (runA) prepareLanes(a, count);
+    if (runB) prepareLanes(b, count);
+    if (runA && runB)
+        a.processTogether(b, count, trailing ? PairKernels::kTrail : 0, mixes);
+    else if (runA)
+        a.processParallel(count);
+    else if (runB)
+        b.processParallel(count);
+    finishLanes(a, inputsA, count);
+    const std::uint32_t now = a.getEnvironment().getBlockCounter();
+    for (int i = 0; i < kLanes; ++i) {
+        const int j = feeders[i];
+        if (j < 0) continue;
+        GenericFilter& g = *a.filters_[std::size_t(j)];
+        inputsB[std::size_t(i)] = g.mixed_;
+        // Its reader would have pulled it (see gatherLanes).
+        const GenericFilter& reader = *b.filters_[std::size_t(i)];
+        if (!(reader.muteController_ != nullptr && reader.muteController_->isMuted())) {
+            g.pulled_ = true;
+            g.pulledBlock_ = now;
+        }
+    }
+    finishLanes(b, inputsB, count);
 }
 
 void GenericFilter::runTogether(GenericFilter& next, int count) noexcept {
@@ -478,58 +698,4 @@ void GenericFilter::scanPair(const ParallelFilterUnit& a, const ParallelFilterUn
         for (const GenericFilter* g : b.filters_)
             if (f->getInput() == g) return;
     wiring.together = true;
-}
-
-void GenericFilter::processPair(ParallelFilterUnit& a, ParallelFilterUnit& b, const int* feeders, int count) {
-    constexpr int kLanes = ParallelFilterUnit::kLanes;
-    LaneInputs inputsA, inputsB; // gatherLanes sets all four
-    const bool runA = gatherLanes(a, count, inputsA);
-    const bool runB = gatherLanes(b, count, inputsB, feeders);
-    // A lane of b fed by a filter of a reads that filter's output: its input
-    // while it does not run, its lane output at mix 1, else its mix, which
-    // the pass writes into the filter's own block as it goes. (Lanes of a b
-    // that does not run read nothing.)
-    bool trailing = false;
-    ChainMix mixes[kLanes] = {};
-    for (int i = 0; i < kLanes && runB; ++i) {
-        const int j = feeders[i];
-        if (j < 0) continue;
-        GenericFilter& g = *a.filters_[std::size_t(j)];
-        const Controls& c = g.controls_;
-        const float* input = inputsA[std::size_t(j)]->data();
-        if (g.active_) {
-            trailing = trailing || b.laneActive_[std::size_t(i)];
-            if (c.mixConstant && std::fabs(c.mix[0] - 1.0f) <= kEpsilon) {
-                input = a.laneOutput(j).data();
-            } else {
-                input = g.getOwnBlock()->data();
-                mixes[j] = ChainMix{g.getOwnBlock()->data(), inputsA[std::size_t(j)]->data(),
-                                    c.mixConstant ? nullptr : c.mix, c.mix[0]};
-            }
-        }
-        b.laneInput_[std::size_t(i)] = input;
-    }
-    if (runA) prepareLanes(a, count);
-    if (runB) prepareLanes(b, count);
-    if (runA && runB)
-        a.processTogether(b, count, trailing ? PairKernels::kTrail : 0, mixes);
-    else if (runA)
-        a.processParallel(count);
-    else if (runB)
-        b.processParallel(count);
-    finishLanes(a, inputsA, count);
-    const std::uint32_t now = a.getEnvironment().getBlockCounter();
-    for (int i = 0; i < kLanes; ++i) {
-        const int j = feeders[i];
-        if (j < 0) continue;
-        GenericFilter& g = *a.filters_[std::size_t(j)];
-        inputsB[std::size_t(i)] = g.mixed_;
-        // Its reader would have pulled it (see gatherLanes).
-        const GenericFilter& reader = *b.filters_[std::size_t(i)];
-        if (!(reader.muteController_ != nullptr && reader.muteController_->isMuted())) {
-            g.pulled_ = true;
-            g.pulledBlock_ = now;
-        }
-    }
-    finishLanes(b, inputsB, count);
 }

@@ -26,6 +26,13 @@
 // The unit's state is cleared when the environment was reset since its last
 // block, or when a block does not continue where the last one ended.
 //
+// A shared unit whose lanes' controls are held blocks (settled values) keeps
+// a record of what its last full gathering found; while nothing that could
+// change them moved (the environment's graph and wiring serials: a release,
+// a reset, another input, control source, peak multiplier or mute
+// controller), later blocks only make the pulls again and keep the lanes'
+// coefficients (ParallelFilterUnit::SettledLanes).
+//
 // Threading: construction, setUnit and setParallelUnit on the main thread or
 // between blocks on the audio thread (no allocation: a unit reserves room for
 // four filters); process on the audio thread, no allocation, no locks.
@@ -244,6 +251,34 @@ public:
             int feeders[kLanes] = {-1, -1, -1, -1};
         };
         PairWiring pairWiring_{};
+        // What gatherLanes found in a block in which every lane's mix (and
+        // with it the lane's activity) was a held block (kCommon lanes, no
+        // mute controller): while the environment's graph and wiring serials
+        // stay where they were and a block is no longer than each held
+        // control holds, a block pulls the same producers and finds the same
+        // held controls, so only their pulls are made again, each distinct
+        // producer once (a held pull leaves the same marks however often it
+        // is made); a lane with a control that is not held (live) gathers
+        // its controls again.
+        struct SettledLanes {
+            static constexpr int kMaxSources = 5 * kLanes;
+            bool valid = false;
+            bool taken = false; // the current block's lanes were gathered this way
+            bool anyActive = false;
+            unsigned fed = 0;  // lanes whose input the caller sets (bit per lane)
+            unsigned live = 0; // lanes with a control that is not held
+            // Per lane, its controls that are not held (GenericFilter::LiveControl bits).
+            unsigned liveControls[kLanes] = {};
+            // Whether the lanes' coefficients came from one segment of
+            // constant controls in the recorded block.
+            bool constant = false;
+            std::uint32_t graphSerial = 0;
+            std::uint32_t wiringSerial = 0;
+            int heldFor = 0;
+            int sourceCount = 0;
+            wave::Producer* sources[kMaxSources] = {};
+        };
+        SettledLanes settled_{};
         Family family_ = Family::kOther;
         bool keepsCoefficients_ = false;
         int keptLaneCount_ = 0; // the lane layout kept_ was recorded in
@@ -267,9 +302,16 @@ public:
     Property<Response> response;
     Property<Slope> slope;
 
-    void setPeakMultiplier(wave::Producer* producer) { peakMultiplier_ = producer; }
+    // Either setter changes what the filter reads (the environment's wiring serial).
+    void setPeakMultiplier(wave::Producer* producer) {
+        peakMultiplier_ = producer;
+        getEnvironment().noteWiringChange();
+    }
     wave::Producer* getPeakMultiplier() const { return peakMultiplier_; }
-    void setMuteController(wave::MuteController* controller) { muteController_ = controller; }
+    void setMuteController(wave::MuteController* controller) {
+        muteController_ = controller;
+        getEnvironment().noteWiringChange();
+    }
     wave::MuteController* getMuteController() const { return muteController_; }
 
     // Leaves the shared unit (the other filters keep their order) and makes
@@ -307,7 +349,10 @@ public:
     void process(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
                  wave::ProduceMode mode) noexcept override;
 
-    void propertyChanged(AbstractProperty&) override {}
+    // peakMultiplierEnabled changes what the filter reads (the wiring serial).
+    void propertyChanged(AbstractProperty& property) override {
+        if (&property == &peakMultiplierEnabled) getEnvironment().noteWiringChange();
+    }
 
 private:
     struct Controls {
@@ -316,9 +361,10 @@ private:
         const float* gain;
         const float* multiplier; // null: none
         const float* mix;
-        bool frequencyConstant, peakConstant, gainConstant, mixConstant;
+        bool frequencyConstant, peakConstant, gainConstant, multiplierConstant, mixConstant;
         bool allConstant; // frequency, peak, gain and the multiplier (if any) constant
         bool active;
+        bool fullyWet; // the mix a constant 1 (within kEpsilon): the output is the unit's
 
         float frequencyAt(int i) const { return frequencyConstant ? frequency[0] : frequency[i]; }
         float peakAt(int i) const { return peakConstant ? peak[0] : peak[i]; }
@@ -339,6 +385,11 @@ private:
     // computeTogether for two units that have not run in this block.
     void runTogether(GenericFilter& next, int count) noexcept;
     void gatherControls(int count);
+    // The controls gatherControls pulls but the mix, as bits.
+    enum LiveControl : unsigned { kLiveFrequency = 1, kLivePeak = 2, kLiveGain = 4, kLiveMultiplier = 8 };
+    // gatherControls for the controls in live alone (the others' blocks as
+    // the last gathering found them).
+    void gatherLiveControls(int count, unsigned live);
     void leaveSharedUnit();
     void processOwn(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count);
     void processShared(int count);
@@ -351,7 +402,22 @@ private:
     // that runs before (its input is set by the caller, not pulled).
     static bool gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& inputs,
                             const int* feeders = nullptr);
+    // gatherLanes past the settled record.
+    static bool gatherAll(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders);
+    // gatherLanes by the unit's settled record: false (nothing pulled) when
+    // it does not stand for this block.
+    static bool gatherSettled(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders,
+                              bool& anyActive);
+    // After a block's gathering: records it when every lane's mix is held.
+    static void recordSettled(ParallelFilterUnit& u, int count, const int* feeders, bool anyActive);
+    // The fed lanes of feeders as bits.
+    static unsigned fedLanes(const int* feeders) noexcept;
+    // The lanes' coefficients of a block whose controls are all constant
+    // (one segment; continuity checked and the unit prepared).
+    static void computeConstantLanes(ParallelFilterUnit& u, const Controls* const* controls);
     static void prepareLanes(ParallelFilterUnit& u, int count);
+    // prepareLanes past the settled record's shortcut.
+    static void prepareAll(ParallelFilterUnit& u, int count);
     // The first active lane before lane given the same controls (-1: none).
     static int sameLane(const Controls* const* controls, const ParallelFilterUnit::KeptControls* given,
                         int lane) noexcept;

@@ -50,6 +50,7 @@ void MultiDesignFilter::appendSlot(std::unique_ptr<FilterUnit> ownUnit, Parallel
 }
 
 void MultiDesignFilter::propertyChanged(AbstractProperty& property) {
+    GenericFilter::propertyChanged(property);
     if (&property == &characteristicIndex || &property == &response || &property == &slope) chooseDesign();
 }
 

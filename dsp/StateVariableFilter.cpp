@@ -127,6 +127,9 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     const int lanes = laneCount();
     const std::size_t index = std::size_t(segment * lanes + lane);
     const float x = frequency - log2SampleRate_;
+    // Coefficients written in another lane layout, or into a lane that was
+    // idle, may cover idle lanes' neutral ones.
+    if (lanes != kLanes || (neutralLanes_ & (1u << lane)) != 0) neutralSegments_ = 0;
 
     // 1. Several stages of high-pass or band-pass limit the peak.
     if (stages_ > 1 && (r == kHighPass || r == kBandPass)) peak = std::min(peak, tables_.peakLimit.lookup(x));
@@ -248,8 +251,13 @@ void StateVariableFilter::copyCoefficients(int from, int lane, int segment, floa
     const int lanes = laneCount();
     const std::size_t to = std::size_t(segment * lanes + lane);
     const std::size_t source = std::size_t(segment * lanes + from);
-    for (float* row : {a.inputGain, a.cubic, a.f, a.low, a.band, a.high})
-        row[to] = row[source];
+    if (lanes != kLanes || (neutralLanes_ & (1u << lane)) != 0) neutralSegments_ = 0;
+    a.inputGain[to] = a.inputGain[source];
+    a.cubic[to] = a.cubic[source];
+    a.f[to] = a.f[source];
+    a.low[to] = a.low[source];
+    a.band[to] = a.band[source];
+    a.high[to] = a.high[source];
     const std::size_t stride = std::size_t(maxBlock_ * lanes);
     for (int st = 0; st < stages_; ++st)
         a.q[std::size_t(st) * stride + to] = a.q[std::size_t(st) * stride + source];
@@ -314,9 +322,47 @@ void StateVariableFilter::process(const float* in, float* out, int count) noexce
     clipLane(0, over ? threefold : out, out, count, over);
 }
 
-void StateVariableFilter::neutralizeInactiveLanes() noexcept {
+// Inline: every chain pass of one unit or of a pair describes its lanes.
+[[gnu::always_inline]] inline StateVariableFilter::ChainLanes& StateVariableFilter::describe() noexcept {
+    ChainLanes& r = chain_;
+    const FunctionTable& t = clipTable_->table();
+    r.clip.table = TableLookup{
+        t.values(), t.size() - 1, 0 - t.indexOffsetWhole(), t.indexScale(), t.indexOffsetFraction(),
+        nullptr,    nullptr};
+    for (int lane = 0; lane < kLanes; ++lane) {
+        r.in[lane] = laneInput(lane);
+        r.out[lane] = laneOutput(lane).data();
+        r.clip.active[lane] = isLaneActive(lane);
+    }
+    r.lanes.segments = segments();
+    r.lanes.stageCount = stages_;
+    r.lanes.mixes = nullptr;
+    return r;
+}
+
+// Inline: both the pass of one unit and that of a pair start with it.
+[[gnu::always_inline]] inline void StateVariableFilter::neutralizeInactiveLanes() noexcept {
+    unsigned inactive = 0;
+    for (int lane = 0; lane < kLanes; ++lane)
+        if (!isLaneActive(lane)) inactive |= 1u << lane;
+    if (inactive == 0) {
+        neutralLanes_ = 0;
+        return;
+    }
+    neutralizeLanes(inactive);
+}
+
+void StateVariableFilter::neutralizeLanes(unsigned inactive) noexcept {
     const Arrays& a = arrays_;
     const int segmentsInBlock = segmentCount();
+    // The same idle lanes over no more segments than they were neutralized
+    // for still hold those coefficients (only their own lanes' are computed
+    // in between, and nobody else's where the work block is shared).
+    const bool kept = inactive == neutralLanes_ && segmentsInBlock <= neutralSegments_ && !sharesWork_ &&
+                      getEnvironment().areShortcutsAllowed();
+    neutralLanes_ = inactive;
+    if (kept) return;
+    neutralSegments_ = segmentsInBlock;
     for (int lane = 0; lane < kLanes; ++lane) {
         if (isLaneActive(lane)) continue;
         for (int s = 0; s < segmentsInBlock; ++s) {
@@ -336,6 +382,14 @@ void StateVariableFilter::processParallel(int count) noexcept {
     const int* seg = segments();
     neutralizeInactiveLanes();
     const bool over = oversampling.getValue() != kOversamplingOff;
+    if (!over) {
+        // Every stage and the clip in one pass over the block (a single
+        // stage too: its clip then follows it one step behind, on all four
+        // lanes at once, instead of a pass of its own per lane).
+        ChainLanes& r = describe();
+        Kernels::svfChain4(r.in, r.out, count, seg, r.stages, stages_, &band_[0], &low_[0], r.clip);
+        return;
+    }
     const float* in[kLanes];
     float* out[kLanes];
     float* threefold[kLanes];
@@ -345,13 +399,6 @@ void StateVariableFilter::processParallel(int count) noexcept {
         threefold[lane] = a.oversampled + lane * 3 * maxBlock_;
     }
     OversampledSvfCoefficients c{a.f, a.q, a.low, a.band, a.high, a.inputGain, a.cubic};
-    if (!over && stages_ > 1) {
-        // Every stage and the clip in one pass over the block (a single
-        // stage has no other recurrence to overlap with and runs faster alone).
-        ChainLanes& r = describe();
-        Kernels::svfChain4(r.in, r.out, count, seg, r.stages, stages_, &band_[0], &low_[0], r.clip);
-        return;
-    }
     if (over && stages_ == 1)
         Kernels::svfSaturating3x4(in, threefold, count, seg, c, &band_[0], &low_[0]);
     else
@@ -375,23 +422,6 @@ bool StateVariableFilter::canRunWith(const ParallelFilterUnit& other) const noex
     const auto& partner = static_cast<const StateVariableFilter&>(other);
     return partner.work_ != work_ && oversampling.getValue() == kOversamplingOff &&
            partner.oversampling.getValue() == kOversamplingOff;
-}
-
-StateVariableFilter::ChainLanes& StateVariableFilter::describe() noexcept {
-    ChainLanes& r = chain_;
-    const FunctionTable& t = clipTable_->table();
-    r.clip.table = TableLookup{
-        t.values(), t.size() - 1, 0 - t.indexOffsetWhole(), t.indexScale(), t.indexOffsetFraction(),
-        nullptr,    nullptr};
-    for (int lane = 0; lane < kLanes; ++lane) {
-        r.in[lane] = laneInput(lane);
-        r.out[lane] = laneOutput(lane).data();
-        r.clip.active[lane] = isLaneActive(lane);
-    }
-    r.lanes.segments = segments();
-    r.lanes.stageCount = stages_;
-    r.lanes.mixes = nullptr;
-    return r;
 }
 
 void StateVariableFilter::processTogether(ParallelFilterUnit& other, int count, int trail,

@@ -128,6 +128,8 @@ private:
     void clipLane(int lane, const float* in, float* out, int count, bool threefold) noexcept;
     // Lanes without a filter run on silence with neutral coefficients.
     void neutralizeInactiveLanes() noexcept;
+    // neutralizeInactiveLanes for the idle lanes inactive (bits), not none.
+    void neutralizeLanes(unsigned inactive) noexcept;
     // The lanes of this block as a chain kernel takes them (chain_, whose
     // fixed parts the constructor set, brought up to date; no mixes).
     ChainLanes& describe() noexcept;
@@ -146,4 +148,8 @@ private:
     float drive_ = 1.0f;
     int stages_ = 1;
     bool sharesWork_ = false; // lent to a partner or borrowed from one
+    // The idle lanes (bits) last seen by neutralizeInactiveLanes, and how
+    // many segments of them hold neutral coefficients.
+    unsigned neutralLanes_ = 0;
+    int neutralSegments_ = 0;
 };

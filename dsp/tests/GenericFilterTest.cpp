@@ -471,3 +471,116 @@ TEST(GenericFilterLanes, OnlyUnitsOfOneClassRunTogether) {
     for (const Case& c : cases)
         EXPECT_EQ(c.a.canRunWith(c.b), c.together) << &c - cases;
 }
+
+namespace {
+struct SwitchedMute : wave::MuteController {
+    bool muted = false;
+    bool isMuted() const override { return muted; }
+};
+
+// Four filters on one shared state-variable unit whose controls are settled
+// values (held blocks), their own or shared ones, in an environment with or
+// without shortcuts; between blocks the controls change in every way a
+// held block can: a value set, a lane switched off and on, another source
+// (a held one, and for a while a moving one or one that is not held), a peak multiplier switched on
+// and gliding, another response, a mute.
+struct HeldControlLanes {
+    explicit HeldControlLanes(bool shortcuts) {
+        env.setShortcutsAllowed(shortcuts);
+        env.setSampleRate(48000.0f);
+        for (int i = 0; i < 4; ++i) {
+            auto f = std::make_unique<GenericFilter>(env);
+            f->setInput(i % 2 == 0 ? &left : &right);
+            f->slope.setValue(GenericFilter::kSlope24);
+            f->frequency.setSource(&frequency);
+            f->gain.getParameter().setValue(1.5f, 0.0f);
+            f->peak.getParameter().setValue(0.3f + 0.1f * float(i), 0.0f);
+            f->setPeakMultiplier(&multiplier);
+            f->setParallelUnit(&unit);
+            filters.push_back(std::move(f));
+        }
+    }
+    void change(int block) {
+        switch (block) {
+        case 4:
+            filters[1]->mix.getParameter().setValue(0.0f, 0.0f);
+            break;
+        case 7:
+            filters[1]->mix.getParameter().setValue(1.0f, 0.0f);
+            break;
+        case 10:
+            filters[2]->frequency.setSource(&otherFrequency);
+            break;
+        case 12:
+            filters[0]->peakMultiplierEnabled.setValue(true);
+            filters[3]->frequency.setSource(&sweep);
+            filters[1]->gain.setSource(&forwardedLevel);
+            break;
+        case 14:
+            multiplier.getParameter().setValue(0.25f, 5.0f);
+            break;
+        case 15:
+            level.setValue(2.0f, 0.0f);
+            break;
+        case 17:
+            for (auto& f : filters)
+                f->response.setValue(GenericFilter::kHighPass);
+            break;
+        case 20:
+            frequency.getParameter().setValue(12.0f, 0.0f);
+            filters[3]->frequency.setSource(&frequency);
+            break;
+        case 23:
+            filters[3]->setMuteController(&mute);
+            break;
+        case 25:
+        case 27:
+            mute.muted = !mute.muted;
+            break;
+        default:
+            break;
+        }
+    }
+    std::vector<float> run(int count) {
+        env.nextBlock();
+        std::vector<float> out;
+        for (auto& f : filters) {
+            const float* y = f->pull(count).data();
+            out.insert(out.end(), y, y + count);
+        }
+        env.process(count, 0);
+        return out;
+    }
+
+    wave::Environment env;
+    FunctionSource left{env, [](long n) { return float(std::sin(0.03 * double(n))); }};
+    FunctionSource right{env, [](long n) { return float((n * 29) % 13) * 0.15f - 0.9f; }};
+    FloatParameterSource frequency{env, 11.0f};
+    FloatParameterSource otherFrequency{env, 9.5f};
+    FloatParameterSource multiplier{env, 0.5f};
+    // A value rendered without a hold: constant blocks that are not held.
+    FloatParameter level{env, 1.0f};
+    FloatParameterForwarder forwardedLevel{env, level};
+    FunctionSource sweep{env, [](long n) { return float(10.0 + 1.5 * std::sin(0.002 * double(n))); }};
+    SwitchedMute mute;
+    StateVariableFilter unit{env};
+    std::vector<std::unique_ptr<GenericFilter>> filters;
+};
+} // namespace
+
+// Lanes whose controls stay held blocks are gathered again without looking
+// at them (a lane with a moving control gathers its controls); whatever
+// changes a control between blocks is seen: every filter gives bit for bit
+// what it gives with every pull computing.
+TEST(GenericFilterLanes, HeldControlsGiveWhatComputedControlsGive) {
+    HeldControlLanes held(true), computed(false);
+    const int counts[] = {16, 16, 48, 7, 128, 16, 33};
+    for (int block = 0; block < 30; ++block) {
+        held.change(block);
+        computed.change(block);
+        const int count = counts[block % 7];
+        const std::vector<float> x = held.run(count);
+        const std::vector<float> y = computed.run(count);
+        ASSERT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float)), 0) << "block " << block;
+    }
+}
