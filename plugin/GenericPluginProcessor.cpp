@@ -442,7 +442,7 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
     int32_t pos = 0;
     while (pos < frames) {
         if (!held) {
-            held = queue.pop(event);
+            held = !queue.looksEmpty() && queue.pop(event);
             foundEmpty = !held;
         }
         const int32_t end = held ? std::min(event.offset, frames) : frames;
@@ -601,17 +601,6 @@ AbstractPluginParameter* GenericPluginProcessor::getMidiTargetParameter(int32_t 
 
 void GenericPluginProcessor::tempoChanged(float, float) {}
 
-EventQueue& GenericPluginProcessor::eventQueueFor(EventQueue& queue, int32_t) {
-    return queue;
-}
-
-void GenericPluginProcessor::setInputBuffers(const float* const* buffers, int32_t count, int32_t frames) {
-    hostInputs_ = buffers;
-    hostInputCount_ = buffers != nullptr ? std::max(count, 0) : 0;
-    hostFrames_ = std::max(frames, 0);
-    inputsFromHost_ = true;
-}
-
 [[gnu::always_inline]] inline void GenericPluginProcessor::positionInputs(int32_t offset) {
     if (!inputsFromHost_ || isInstrument()) return;
     const int32_t layoutChannels = getNumChannels();
@@ -619,9 +608,9 @@ void GenericPluginProcessor::setInputBuffers(const float* const* buffers, int32_
     const int32_t remaining = hostFrames_ - offset;
     const int32_t sideChainFirst = sideChainEnabled() ? layoutChannels : 0;
     // Read once: the calls below could, for all the compiler knows, change
-    // the members.
+    // the members. Nothing remaining reads as no buffer at all.
     const float* const* const inputs = hostInputs_;
-    const int32_t inputCount = hostInputCount_;
+    const int32_t inputCount = remaining > 0 ? hostInputCount_ : 0;
     Channel* const* const channels = channels_.data();
     auto source = [&](int32_t i) -> const float* {
         const float* buffer = i < inputCount ? inputs[i] : nullptr;
@@ -644,10 +633,6 @@ const float* GenericPluginProcessor::inputAt(int32_t c, int32_t offset) const {
 
 AbstractMusicEventReceiver* GenericPluginProcessor::createEventReceiver() {
     return new DefaultEventReceiver(*this);
-}
-
-int32_t GenericPluginProcessor::maxChunkSize() {
-    return environment_.getMaxChunkSize();
 }
 
 void GenericPluginProcessor::transportStarted() {}
