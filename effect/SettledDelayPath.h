@@ -109,19 +109,24 @@ public:
     // graph. The caller has started the block (nextBlock) and positioned the
     // inputs.
     bool run(const float** pointers, int channels, int count) noexcept {
-        // Most blocks under frequent changes end here, in a few compares.
-        if (!record_.isTaken() && !mayArm()) return false;
+        // Most blocks end here, on one compare against the word graphRan
+        // prepared (see mayArm).
+        if (!record_.isTaken() && environment_.getBlockAndSerial() != armWord_) return false;
         return runRecorded(pointers, channels, count);
     }
     // The graph has just pulled this block's outputs.
     void graphRan() noexcept {
-        const std::uint32_t block = environment_.getBlockCounter();
-        const std::uint32_t serial = environment_.getGraphSerial();
-        const bool steady = graphBlockSeen_ && graphBlock_ + 1 == block && graphSerial_ == serial;
+        const std::uint64_t word = environment_.getBlockAndSerial();
+        const bool steady = graphBlockSeen_ && word == nextGraphWord_;
         steadyBlocks_ = steady ? steadyBlocks_ + 1 : 0;
-        graphBlock_ = block;
-        graphSerial_ = serial;
+        graphBlock_ = static_cast<std::uint32_t>(word);
         graphBlockSeen_ = true;
+        nextGraphWord_ = wave::Environment::nextBlockAndSerial(word);
+        // Not due (waiting, or refused at this serial): this block's own
+        // word, which no later block shows (short of the counter wrapping).
+        const bool due =
+            steadyBlocks_ >= wait_ && !(refused_ && static_cast<std::uint32_t>(word >> 32) == refusedSerial_);
+        armWord_ = due ? nextGraphWord_ : word;
     }
     // Whether a record stands (the last block ran here, or the next may).
     bool isArmed() const { return record_.isTaken(); }
@@ -165,12 +170,15 @@ private:
 
     // Whether arming may be tried now: straight after a block the graph
     // computed, after the wait, nothing changed since and no refusal for
-    // the serial.
+    // the serial. Whenever it holds, the block's word is armWord_: what it
+    // reads besides the word changes after graphRan only in arm and
+    // endRecord, which run does not reach past its compare without a
+    // record, and in disarm, which makes it false.
     bool mayArm() const noexcept {
-        const std::uint32_t serial = environment_.getGraphSerial();
-        return graphBlockSeen_ && graphBlock_ + 1 == environment_.getBlockCounter() &&
-               serial == graphSerial_ && steadyBlocks_ >= wait_ && environment_.areShortcutsAllowed() &&
-               !(refused_ && serial == refusedSerial_);
+        const std::uint64_t word = environment_.getBlockAndSerial();
+        return graphBlockSeen_ && word == nextGraphWord_ && steadyBlocks_ >= wait_ &&
+               environment_.areShortcutsAllowed() &&
+               !(refused_ && static_cast<std::uint32_t>(word >> 32) == refusedSerial_);
     }
     bool runRecorded(const float** pointers, int channels, int count) noexcept;
     bool arm(int count) noexcept;
@@ -239,9 +247,12 @@ private:
     int computedCount_ = 0;
     // Lists computed_ for the channels' times as checkWiring found them.
     void listComputed() noexcept;
-    // The block whose outputs the graph pulled last, and the serial then.
+    // The block whose outputs the graph pulled last; the environment's
+    // word (getBlockAndSerial) of the block after it at the serial then,
+    // and the word at which run tries arming (see graphRan).
     std::uint32_t graphBlock_ = 0;
-    std::uint32_t graphSerial_ = 0;
+    std::uint64_t nextGraphWord_ = 0;
+    std::uint64_t armWord_ = 0;
     bool graphBlockSeen_ = false;
     // Graph-computed blocks in a row before graphBlock_ with the serial
     // unchanged; arming waits for wait_ of them.
