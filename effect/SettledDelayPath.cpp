@@ -68,6 +68,8 @@ std::array<wave::Producer*, 6> SettledDelayPath::movingSources() const noexcept 
 
 void SettledDelayPath::disarm() noexcept {
     endRecord();
+    // A graph block noted but not counted yet starts no count either.
+    countedWord_ = graphWord_;
     graphBlockSeen_ = false;
     steadyBlocks_ = 0;
 }
