@@ -432,6 +432,21 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
         status != nullptr && (*status & kStatusInputQuiet) != 0 ? kStatusInputQuiet | kStatusOutputSilent : 0;
     EventQueue& queue = eventQueueFor(midiQueue_, frames);
 
+    if (frames <= maxChunk && queue.looksEmpty()) {
+        // The common call: one piece and no event (the loop below would
+        // look into the queue once as well, and take nothing after).
+        if (frames > 0) bypassProcessor_->process(outputs, numOutputs, 0, frames, pieceStatus);
+    } else {
+        pieceStatus = processPieces(outputs, numOutputs, frames, maxChunk, queue, pieceStatus);
+    }
+    if (status != nullptr) *status = pieceStatus;
+    hostInputs_ = nullptr;
+    hostInputCount_ = 0;
+    inputsFromHost_ = false;
+}
+
+int32_t GenericPluginProcessor::processPieces(float* const* outputs, int32_t numOutputs, int32_t frames,
+                                              int32_t maxChunk, EventQueue& queue, int32_t pieceStatus) {
     bool midiSeen = false;
     bool held = false;
     // Whether the last look into the queue found it empty: the events still
@@ -462,8 +477,6 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
             maxChunk = chunkLimit();
         }
     }
-    if (status != nullptr) *status = pieceStatus;
-
     if (!foundEmpty) {
         while (queue.pop(event)) {
             environment_.noteGraphChange();
@@ -472,9 +485,7 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
         }
     }
     if (midiSeen && adapter_ != nullptr) adapter_->midiControllerSeen(lastMidiController_);
-    hostInputs_ = nullptr;
-    hostInputCount_ = 0;
-    inputsFromHost_ = false;
+    return pieceStatus;
 }
 
 void GenericPluginProcessor::reset() {

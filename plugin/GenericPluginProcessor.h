@@ -344,6 +344,10 @@ private:
     // graph skipped does not shift what it reads afterwards).
     void positionInputs(int32_t offset);
     void switchBypass(bool bypassed);
+    // process's pieces when the call has events or more than one piece;
+    // returns the status bits.
+    [[gnu::noinline]] int32_t processPieces(float* const* outputs, int32_t numOutputs, int32_t frames,
+                                            int32_t maxChunk, EventQueue& queue, int32_t pieceStatus);
     int32_t chunkLimit();
     // Applies change and every one queued after it (drainParameterQueue,
     // once the queue gave one: an empty queue costs only the look).
