@@ -373,7 +373,7 @@ void GenericPluginProcessor::setTransport(float newTempo, float position, int32_
             if (trackingEntriesUsed_ < instanceTracking_.size())
                 instanceTracking_[trackingEntriesUsed_++].store(static_cast<uint64_t>(sequence) << 32 |
                                                                 0xFFFFFFFEu);
-        } else {
+        } else if (trackingEntriesUsed_ != 0) {
             for (size_t i = 0; i < trackingEntriesUsed_; ++i)
                 instanceTracking_[i].store(kEmptyTrackingEntry);
             trackingEntriesUsed_ = 0;
@@ -424,7 +424,9 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
         tempoChangedFlag_ = false;
     }
 
-    numOutputs = outputs != nullptr ? std::clamp(numOutputs, 0, getNumChannels()) : 0;
+    // The layout's channel count, read once for the whole call.
+    hostLayoutChannels_ = getNumChannels();
+    numOutputs = outputs != nullptr ? std::clamp(numOutputs, 0, hostLayoutChannels_) : 0;
     int32_t maxChunk = chunkLimit();
     inputsFromHost_ = false;
     setInputBuffers(inputs, numInputs, frames);
@@ -614,7 +616,7 @@ void GenericPluginProcessor::tempoChanged(float, float) {}
 
 [[gnu::always_inline]] inline void GenericPluginProcessor::positionInputs(int32_t offset) {
     if (!inputsFromHost_ || isInstrument()) return;
-    const int32_t layoutChannels = getNumChannels();
+    const int32_t layoutChannels = hostLayoutChannels_;
     const int32_t count = std::min(layoutChannels, static_cast<int32_t>(channels_.size()));
     const int32_t remaining = hostFrames_ - offset;
     const int32_t sideChainFirst = sideChainEnabled() ? layoutChannels : 0;

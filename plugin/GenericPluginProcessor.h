@@ -390,5 +390,6 @@ private:
     const float* const* hostInputs_ = nullptr;
     int32_t hostInputCount_ = 0;
     int32_t hostFrames_ = 0;
+    int32_t hostLayoutChannels_ = 0;
     bool inputsFromHost_ = false;
 };
