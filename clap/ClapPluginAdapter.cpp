@@ -773,7 +773,14 @@ clap_process_status ClapPluginAdapter::process(const clap_process_t* process) {
     if (process->frames_count > 0) {
         const HostBuffers buffers = gatherBuffers(*process);
         applyTransport(process->transport);
-        renderChunks(*process, buffers, eventCount, walk);
+        if (eventCount == 0 && process->frames_count <= maxFrames_) {
+            // The common block: no event, one run over the host's buffers.
+            const int32_t status = runProcessor(buffers.inputs, buffers.inputCount, buffers.outputs,
+                                                process->frames_count, buffers.inputsSilent);
+            markOutputSilence(buffers, (status & GenericPluginProcessor::kStatusOutputSilent) != 0);
+        } else {
+            renderChunks(*process, buffers, eventCount, walk);
+        }
     }
     // Values timed at or after the block's end (every event of an empty
     // block) take effect from the next block; MIDI beyond the queue's room
@@ -786,8 +793,9 @@ clap_process_status ClapPluginAdapter::process(const clap_process_t* process) {
     return CLAP_PROCESS_CONTINUE;
 }
 
-// gatherBuffers, applyTransport and renderChunks serve process alone, which
-// takes them in, as it does runProcessor.
+// gatherBuffers, applyTransport and runProcessor serve process alone, which
+// takes them in; renderChunks, for a block with events or longer than the
+// buffers were sized for, stays out of its way.
 inline ClapPluginAdapter::HostBuffers ClapPluginAdapter::gatherBuffers(const clap_process_t& process) {
     HostBuffers buffers;
     // Inputs: the adapter's ports in order, each with at most its own
@@ -872,9 +880,15 @@ inline int32_t ClapPluginAdapter::runProcessor(const float* const* inputs, uint3
     return status;
 }
 
-[[gnu::always_inline]] inline void ClapPluginAdapter::renderChunks(const clap_process_t& process,
-                                                                   const HostBuffers& buffers,
-                                                                   uint32_t eventCount, EventWalk& walk) {
+inline void ClapPluginAdapter::markOutputSilence(const HostBuffers& buffers, bool silent) {
+    clap_audio_buffer_t* mainOut = buffers.mainOut;
+    if (mainOut != nullptr && mainOut->channel_count == outputChannels_)
+        mainOut->constant_mask = silent ? 0xFFFFFFFFu : 0u;
+}
+
+[[gnu::noinline]] void ClapPluginAdapter::renderChunks(const clap_process_t& process,
+                                                       const HostBuffers& buffers, uint32_t eventCount,
+                                                       EventWalk& walk) {
     const uint32_t frames = process.frames_count;
     // The walk: chunks end at parameter values later in the block, where the
     // MIDI queue is full, and at the largest block the buffers were sized for.
@@ -911,9 +925,7 @@ inline int32_t ClapPluginAdapter::runProcessor(const float* const* inputs, uint3
         outputSilent = outputSilent && (status & GenericPluginProcessor::kStatusOutputSilent) != 0;
         walk.chunkStart = end;
     }
-    clap_audio_buffer_t* mainOut = buffers.mainOut;
-    if (mainOut != nullptr && mainOut->channel_count == outputChannels_)
-        mainOut->constant_mask = outputSilent ? 0xFFFFFFFFu : 0u;
+    markOutputSilence(buffers, outputSilent);
 }
 
 // --- State

@@ -252,6 +252,9 @@ private:
     void applyTransport(const clap_event_transport_t* transport);
     void renderChunks(const clap_process_t& process, const HostBuffers& buffers, uint32_t eventCount,
                       EventWalk& walk);
+    // The main output marked constant when the whole block stayed silent
+    // (only when the host gave it with the layout's channel count).
+    void markOutputSilence(const HostBuffers& buffers, bool silent);
     // Runs the processor over `frames` (none: it only takes the MIDI that
     // waits) and empties the count of queued MIDI; returns its status.
     int32_t runProcessor(const float* const* inputs, uint32_t inputCount, float* const* outputs,

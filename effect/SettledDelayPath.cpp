@@ -81,6 +81,8 @@ std::array<wave::Producer*, 10> SettledDelayPath::movingSources() const noexcept
 
 void SettledDelayPath::disarm() noexcept {
     endRecord();
+    // A graph block noted but not counted yet starts no count either.
+    countedWord_ = graphWord_;
     graphBlockSeen_ = false;
     steadyBlocks_ = 0;
 }

@@ -131,20 +131,18 @@ public:
     // graph. The caller has started the block (nextBlock) and positioned the
     // inputs.
     bool run(const float** pointers, int channels, int count) noexcept {
-        // Most blocks under frequent changes end here, in a few compares.
-        if (!record_.isTaken() && !mayArm()) return false;
+        if (!record_.isTaken()) {
+            // Most blocks end here, on one compare: arming needs the graph
+            // to have computed the block before, nothing changed since.
+            if (environment_.getBlockAndSerial() != wave::Environment::nextBlockAndSerial(graphWord_))
+                return false;
+            if (!mayArm()) return false;
+        }
         return runRecorded(pointers, channels, count);
     }
-    // The graph has just pulled this block's outputs.
-    void graphRan() noexcept {
-        const std::uint32_t block = environment_.getBlockCounter();
-        const std::uint32_t serial = environment_.getGraphSerial();
-        const bool steady = graphBlockSeen_ && graphBlock_ + 1 == block && graphSerial_ == serial;
-        steadyBlocks_ = steady ? steadyBlocks_ + 1 : 0;
-        graphBlock_ = block;
-        graphSerial_ = serial;
-        graphBlockSeen_ = true;
-    }
+    // The graph has just pulled this block's outputs: noted, and counted
+    // when arming is next looked at (mayArm).
+    void graphRan() noexcept { graphWord_ = environment_.getBlockAndSerial(); }
     // Whether a record stands (the last block ran here, or the next may).
     bool isArmed() const { return record_.isTaken(); }
     // Leaves what the last settled block deferred on the graph and forgets
@@ -196,12 +194,27 @@ private:
 
     // Whether arming may be tried now: straight after a block the graph
     // computed, after the wait, nothing changed since and no refusal for
-    // the serial.
-    bool mayArm() const noexcept {
-        const std::uint32_t serial = environment_.getGraphSerial();
-        return graphBlockSeen_ && graphBlock_ + 1 == environment_.getBlockCounter() &&
-               serial == graphSerial_ && steadyBlocks_ >= wait_ && environment_.areShortcutsAllowed() &&
-               !(refused_ && serial == refusedSerial_);
+    // the serial. Counts the graph block noted last first.
+    bool mayArm() noexcept {
+        countGraphBlock();
+        const std::uint64_t word = environment_.getBlockAndSerial();
+        return graphBlockSeen_ && word == nextGraphWord_ && steadyBlocks_ >= wait_ &&
+               environment_.areShortcutsAllowed() &&
+               !(refused_ && static_cast<std::uint32_t>(word >> 32) == refusedSerial_);
+    }
+    // Takes the graph block noted last into the count, once: steady when it
+    // came straight after the one counted before, at the same serial. A
+    // block left uncounted (the next block's compare in run failed) was
+    // followed by no steady one: the next graph block's word has a later
+    // serial or a block not the next. The count starts again at it either way.
+    void countGraphBlock() noexcept {
+        if (graphWord_ == countedWord_) return;
+        const bool steady = graphBlockSeen_ && graphWord_ == nextGraphWord_;
+        steadyBlocks_ = steady ? steadyBlocks_ + 1 : 0;
+        graphBlock_ = static_cast<std::uint32_t>(graphWord_);
+        graphBlockSeen_ = true;
+        nextGraphWord_ = wave::Environment::nextBlockAndSerial(graphWord_);
+        countedWord_ = graphWord_;
     }
     bool runRecorded(const float** pointers, int channels, int count) noexcept;
     bool arm(int count) noexcept;
@@ -283,9 +296,13 @@ private:
     int computedCount_ = 0;
     // Lists computed_ for the channels' times as checkWiring found them.
     void listComputed() noexcept;
-    // The block whose outputs the graph pulled last, and the serial then.
+    // The environment's word (getBlockAndSerial) after the graph's last
+    // pulls as graphRan noted it, and the last one counted; the block of
+    // that one, and the word of the block after it at the serial then.
+    std::uint64_t graphWord_ = 0;
+    std::uint64_t countedWord_ = 0;
     std::uint32_t graphBlock_ = 0;
-    std::uint32_t graphSerial_ = 0;
+    std::uint64_t nextGraphWord_ = 0;
     bool graphBlockSeen_ = false;
     // Graph-computed blocks in a row before graphBlock_ with the serial
     // unchanged; arming waits for wait_ of them.

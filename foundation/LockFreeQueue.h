@@ -106,6 +106,13 @@ public:
         }
     }
 
+    // Whether the queue held no record when looked at: the head's dummy has
+    // no successor (pop's own test, without the loop). A record pushed at
+    // the same time may be missed, as pop would miss it.
+    bool looksEmpty() {
+        return (pool_.link(head_.load() & NodePool::indexMask).load() & NodePool::indexMask) == 0;
+    }
+
     const NodePool& getPool() const { return pool_; }
 
 private:

@@ -373,7 +373,7 @@ void GenericPluginProcessor::setTransport(float newTempo, float position, int32_
             if (trackingEntriesUsed_ < instanceTracking_.size())
                 instanceTracking_[trackingEntriesUsed_++].store(static_cast<uint64_t>(sequence) << 32 |
                                                                 0xFFFFFFFEu);
-        } else {
+        } else if (trackingEntriesUsed_ != 0) {
             for (size_t i = 0; i < trackingEntriesUsed_; ++i)
                 instanceTracking_[i].store(kEmptyTrackingEntry);
             trackingEntriesUsed_ = 0;
@@ -424,7 +424,9 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
         tempoChangedFlag_ = false;
     }
 
-    numOutputs = outputs != nullptr ? std::clamp(numOutputs, 0, getNumChannels()) : 0;
+    // The layout's channel count, read once for the whole call.
+    hostLayoutChannels_ = getNumChannels();
+    numOutputs = outputs != nullptr ? std::clamp(numOutputs, 0, hostLayoutChannels_) : 0;
     int32_t maxChunk = chunkLimit();
     inputsFromHost_ = false;
     setInputBuffers(inputs, numInputs, frames);
@@ -432,6 +434,21 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
         status != nullptr && (*status & kStatusInputQuiet) != 0 ? kStatusInputQuiet | kStatusOutputSilent : 0;
     EventQueue& queue = eventQueueFor(midiQueue_, frames);
 
+    if (frames <= maxChunk && queue.looksEmpty()) {
+        // The common call: one piece and no event (the loop below would
+        // look into the queue once as well, and take nothing after).
+        if (frames > 0) bypassProcessor_->process(outputs, numOutputs, 0, frames, pieceStatus);
+    } else {
+        pieceStatus = processPieces(outputs, numOutputs, frames, maxChunk, queue, pieceStatus);
+    }
+    if (status != nullptr) *status = pieceStatus;
+    hostInputs_ = nullptr;
+    hostInputCount_ = 0;
+    inputsFromHost_ = false;
+}
+
+int32_t GenericPluginProcessor::processPieces(float* const* outputs, int32_t numOutputs, int32_t frames,
+                                              int32_t maxChunk, EventQueue& queue, int32_t pieceStatus) {
     bool midiSeen = false;
     bool held = false;
     // Whether the last look into the queue found it empty: the events still
@@ -442,7 +459,7 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
     int32_t pos = 0;
     while (pos < frames) {
         if (!held) {
-            held = queue.pop(event);
+            held = !queue.looksEmpty() && queue.pop(event);
             foundEmpty = !held;
         }
         const int32_t end = held ? std::min(event.offset, frames) : frames;
@@ -462,8 +479,6 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
             maxChunk = chunkLimit();
         }
     }
-    if (status != nullptr) *status = pieceStatus;
-
     if (!foundEmpty) {
         while (queue.pop(event)) {
             environment_.noteGraphChange();
@@ -472,9 +487,7 @@ void GenericPluginProcessor::process(const float* const* inputs, int32_t numInpu
         }
     }
     if (midiSeen && adapter_ != nullptr) adapter_->midiControllerSeen(lastMidiController_);
-    hostInputs_ = nullptr;
-    hostInputCount_ = 0;
-    inputsFromHost_ = false;
+    return pieceStatus;
 }
 
 void GenericPluginProcessor::reset() {
@@ -601,27 +614,16 @@ AbstractPluginParameter* GenericPluginProcessor::getMidiTargetParameter(int32_t 
 
 void GenericPluginProcessor::tempoChanged(float, float) {}
 
-EventQueue& GenericPluginProcessor::eventQueueFor(EventQueue& queue, int32_t) {
-    return queue;
-}
-
-void GenericPluginProcessor::setInputBuffers(const float* const* buffers, int32_t count, int32_t frames) {
-    hostInputs_ = buffers;
-    hostInputCount_ = buffers != nullptr ? std::max(count, 0) : 0;
-    hostFrames_ = std::max(frames, 0);
-    inputsFromHost_ = true;
-}
-
 [[gnu::always_inline]] inline void GenericPluginProcessor::positionInputs(int32_t offset) {
     if (!inputsFromHost_ || isInstrument()) return;
-    const int32_t layoutChannels = getNumChannels();
+    const int32_t layoutChannels = hostLayoutChannels_;
     const int32_t count = std::min(layoutChannels, static_cast<int32_t>(channels_.size()));
     const int32_t remaining = hostFrames_ - offset;
     const int32_t sideChainFirst = sideChainEnabled() ? layoutChannels : 0;
     // Read once: the calls below could, for all the compiler knows, change
-    // the members.
+    // the members. Nothing remaining reads as no buffer at all.
     const float* const* const inputs = hostInputs_;
-    const int32_t inputCount = hostInputCount_;
+    const int32_t inputCount = remaining > 0 ? hostInputCount_ : 0;
     Channel* const* const channels = channels_.data();
     auto source = [&](int32_t i) -> const float* {
         const float* buffer = i < inputCount ? inputs[i] : nullptr;
@@ -644,10 +646,6 @@ const float* GenericPluginProcessor::inputAt(int32_t c, int32_t offset) const {
 
 AbstractMusicEventReceiver* GenericPluginProcessor::createEventReceiver() {
     return new DefaultEventReceiver(*this);
-}
-
-int32_t GenericPluginProcessor::maxChunkSize() {
-    return environment_.getMaxChunkSize();
 }
 
 void GenericPluginProcessor::transportStarted() {}

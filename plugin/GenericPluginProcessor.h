@@ -46,6 +46,7 @@
 #include "plugin/MidiDecoder.h"
 #include "plugin/ParameterCollection.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -235,9 +236,9 @@ public:
     // as a new one holding the same values, whatever it processed before.
     virtual void reset();
     // Not virtual: process takes it in, so an empty queue costs only the look.
-    void drainParameterQueue() {
+    [[gnu::always_inline]] void drainParameterQueue() {
         ParameterChange change;
-        if (parameterQueue_.pop(change)) applyParameterChanges(change);
+        if (!parameterQueue_.looksEmpty() && parameterQueue_.pop(change)) applyParameterChanges(change);
     }
 
     // The display snapshot for the editor (exchange thread): zeroes the
@@ -263,10 +264,17 @@ public:
     AbstractPluginParameter* getMidiTargetParameter(int32_t index) const override;
 
     virtual void tempoChanged(float tempo, float position);
-    virtual EventQueue& eventQueueFor(EventQueue& queue, int32_t count);
-    virtual void setInputBuffers(const float* const* buffers, int32_t count, int32_t frames);
+    // The queue a block's events come from, the host block's inputs, and
+    // the longest piece: asked on every call, so they stay in line.
+    EventQueue& eventQueueFor(EventQueue& queue, int32_t) { return queue; }
+    void setInputBuffers(const float* const* buffers, int32_t count, int32_t frames) {
+        hostInputs_ = buffers;
+        hostInputCount_ = buffers != nullptr ? std::max(count, 0) : 0;
+        hostFrames_ = std::max(frames, 0);
+        inputsFromHost_ = true;
+    }
+    int32_t maxChunkSize() const { return environment_.getMaxChunkSize(); }
     virtual AbstractMusicEventReceiver* createEventReceiver();
-    virtual int32_t maxChunkSize();
     virtual void transportStarted();
     virtual bool isSilent(const float* const* buffers, int32_t channels, int32_t count);
     virtual void parameterChanged(int32_t index);
@@ -336,6 +344,10 @@ private:
     // graph skipped does not shift what it reads afterwards).
     void positionInputs(int32_t offset);
     void switchBypass(bool bypassed);
+    // process's pieces when the call has events or more than one piece;
+    // returns the status bits.
+    [[gnu::noinline]] int32_t processPieces(float* const* outputs, int32_t numOutputs, int32_t frames,
+                                            int32_t maxChunk, EventQueue& queue, int32_t pieceStatus);
     int32_t chunkLimit();
     // Applies change and every one queued after it (drainParameterQueue,
     // once the queue gave one: an empty queue costs only the look).
@@ -378,5 +390,6 @@ private:
     const float* const* hostInputs_ = nullptr;
     int32_t hostInputCount_ = 0;
     int32_t hostFrames_ = 0;
+    int32_t hostLayoutChannels_ = 0;
     bool inputsFromHost_ = false;
 };

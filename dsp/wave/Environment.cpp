@@ -59,14 +59,12 @@ void Environment::setSampleRate(float rate) {
     sampleRateChanged.notify(this);
 }
 
-void Environment::nextBlock() noexcept {
-    ++blockCounter_;
-    scheduledDone_ = false;
+void Environment::nextBlockOfChildren() noexcept {
     for (Environment* child : children_)
         child->nextBlock();
 }
 
-void Environment::process(int count, int flags) noexcept {
+void Environment::processScheduled(int count, int flags) noexcept {
     if (scheduledDone_) {
         scheduledDone_ = false;
     } else if ((flags & kSkipProcessing) == 0) {
@@ -75,7 +73,7 @@ void Environment::process(int count, int flags) noexcept {
             Producer* p = processing_[i];
             if (p->order_ == 0)
                 p->compute(count, kScheduledFirst);
-            else if (p->lastComputed_ != blockCounter_)
+            else if (p->lastComputed_ != counters_.block)
                 p->compute(count, kScheduled);
         }
     }

@@ -92,8 +92,20 @@ public:
     float getSampleRate() const { return sampleRate_; }
     void setSampleRate(float rate);
 
-    void nextBlock() noexcept;
-    void process(int count, int flags) noexcept;
+    void nextBlock() noexcept {
+        ++counters_.block;
+        scheduledDone_ = false;
+        if (!children_.empty()) nextBlockOfChildren();
+    }
+    void process(int count, int flags) noexcept {
+        // A block whose scheduled work its owner did only advances time.
+        if (scheduledDone_ && children_.empty()) {
+            scheduledDone_ = false;
+            samplePosition_ += static_cast<std::uint64_t>(count);
+            return;
+        }
+        processScheduled(count, flags);
+    }
     void reset(int mode) noexcept;
     bool isIdle() const noexcept;
     void beginTeardown();
@@ -112,9 +124,9 @@ public:
     // for changes the producers cannot see (a parameter applied, a rewiring,
     // a MIDI event). A record of one block's pulls (PullRecord) stands only
     // while it stays the same.
-    std::uint32_t getGraphSerial() const { return graphSerial_; }
+    std::uint32_t getGraphSerial() const { return counters_.serial; }
     void noteGraphChange() noexcept {
-        ++graphSerial_;
+        ++counters_.serial;
         if (deferredMarks_ != nullptr) catchUpMarks();
     }
     // A count that moves whenever a one-input producer gets another input
@@ -133,7 +145,17 @@ public:
     // PullRecord): this block's process() only advances time.
     void markScheduledDone() noexcept { scheduledDone_ = true; }
 
-    std::uint32_t getBlockCounter() const { return blockCounter_; }
+    std::uint32_t getBlockCounter() const { return counters_.block; }
+    // The block counter (low half) and the graph serial (high half) as one
+    // word, read at once: a compare of two blocks' words tells whether the
+    // second is the block straight after the first with nothing changed.
+    std::uint64_t getBlockAndSerial() const {
+        return std::uint64_t(counters_.serial) << 32 | counters_.block;
+    }
+    // The word of the block after `word`'s, at the same serial.
+    static std::uint64_t nextBlockAndSerial(std::uint64_t word) {
+        return (word & ~std::uint64_t(0xFFFFFFFFu)) | static_cast<std::uint32_t>(word + 1);
+    }
     std::uint64_t getSamplePosition() const { return samplePosition_; }
     std::uint64_t getResetMark() const { return resetMark_; }
     std::uint64_t getFullResetMark() const { return fullResetMark_; }
@@ -161,6 +183,8 @@ public:
 private:
     void reserveLists();
     void catchUpMarks() noexcept;
+    void nextBlockOfChildren() noexcept;
+    void processScheduled(int count, int flags) noexcept;
 
     int maxChunkSize_ = 128;
     std::vector<Producer*> processing_;
@@ -168,7 +192,12 @@ private:
     bool displayActive_ = false;
     bool shortcutsAllowed_ = true;
     bool scheduledDone_ = false;
-    std::uint32_t graphSerial_ = 0;
+    // Side by side, as getBlockAndSerial reads them.
+    struct alignas(8) Counters {
+        std::uint32_t block = 0;
+        std::uint32_t serial = 0;
+    };
+    Counters counters_;
     std::uint32_t wiringSerial_ = 0;
     DeferredMarks* deferredMarks_ = nullptr;
     int allocationBlockSize_ = 128;
@@ -185,7 +214,6 @@ private:
     int rateFactor_ = 1;
     std::unique_ptr<BasicBlock<float>> scratch0_;
     std::unique_ptr<BasicBlock<float>> scratch1_;
-    std::uint32_t blockCounter_ = 0;
     std::unique_ptr<ConstValueBlock> zeroBlock_;
 };
 

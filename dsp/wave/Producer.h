@@ -42,6 +42,7 @@
 #include "dsp/wave/Block.h"
 #include "dsp/wave/Environment.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -266,7 +267,7 @@ public:
     explicit Input(Environment& environment) : Producer(environment) {}
     void setSource(const float* samples, int count) noexcept {
         source_ = samples;
-        remaining_ = samples != nullptr && count > 0 ? count : 0;
+        remaining_ = samples != nullptr ? std::max(count, 0) : 0;
     }
     int getRemaining() const { return remaining_; }
     void produce(BasicBlock<float>* block, int count, ProduceMode mode) noexcept override;

@@ -23,6 +23,7 @@ struct Tagged {
 TEST(LockFreeQueue, PopsInPushOrderAndAnEmptyPopChangesNothing) {
     LockFreeQueue<Record> queue(8, 64);
     Record out{-7, 2.5f};
+    EXPECT_TRUE(queue.looksEmpty());
     EXPECT_FALSE(queue.pop(out));
     EXPECT_EQ(out.first, -7);
     EXPECT_EQ(out.second, 2.5f);
@@ -34,22 +35,27 @@ TEST(LockFreeQueue, PopsInPushOrderAndAnEmptyPopChangesNothing) {
         EXPECT_EQ(out.first, i);
         EXPECT_EQ(out.second, i * 0.5f);
     }
+    EXPECT_TRUE(queue.looksEmpty());
     EXPECT_FALSE(queue.pop(out));
     EXPECT_EQ(out.first, 19);
 
-    // Interleaved pushes and pops keep the order too.
+    // Interleaved pushes and pops keep the order too, and the look at the
+    // head tells an empty queue from one holding records all along.
     int pushed = 0, popped = 0;
     for (int round = 0; round < 50; ++round) {
         for (int k = 0; k < round % 5 + 1; ++k)
             ASSERT_TRUE(queue.push({pushed++, 0.0f}));
         for (int k = 0; k < round % 3 + 1 && popped < pushed; ++k) {
+            EXPECT_FALSE(queue.looksEmpty());
             ASSERT_TRUE(queue.pop(out));
             EXPECT_EQ(out.first, popped++);
+            EXPECT_EQ(queue.looksEmpty(), popped == pushed);
         }
     }
     while (queue.pop(out))
         EXPECT_EQ(out.first, popped++);
     EXPECT_EQ(popped, pushed);
+    EXPECT_TRUE(queue.looksEmpty());
 }
 
 TEST(LockFreeQueue, CapacityOf32HoldsThirtyRecordsAndDropsTheRest) {
