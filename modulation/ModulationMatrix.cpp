@@ -123,6 +123,8 @@ public:
         // edit releases it).
         wave::Producer* inputs[2] = {};
         int inputCount = 0;
+        // Whether the last term already clamped the block.
+        bool clamped = false;
         for (Slot* s : target_.slots) {
             if (s->state != SlotState::kShared) continue;
             if (!added && !constant) std::copy(base.data(), base.data() + roundUp4(count), out);
@@ -145,16 +147,29 @@ public:
             }
             const float* l = level.data();
             const float* x = source.data();
+            // The last slot's term clamps in the same pass (as clampBlock).
+            const bool clampHere = s == target_.slots.back() && target_.noPerTargetSlots;
+            const V::F lo = V::splat(target_.min);
+            const V::F hi = V::splat(target_.max);
             if (constant) {
                 // The first varying term starts from the constant sum so far.
                 const V::F y = V::splat(sum);
-                for (int i = 0; i < roundUp4(count); i += 4)
-                    V::store(out + i, y + V::load(l + i) * V::load(x + i));
+                if (clampHere)
+                    for (int i = 0; i < roundUp4(count); i += 4)
+                        V::store(out + i, simd::min(hi, simd::max(lo, y + V::load(l + i) * V::load(x + i))));
+                else
+                    for (int i = 0; i < roundUp4(count); i += 4)
+                        V::store(out + i, y + V::load(l + i) * V::load(x + i));
                 constant = false;
-                continue;
+            } else if (clampHere) {
+                for (int i = 0; i < roundUp4(count); i += 4)
+                    V::store(out + i, simd::min(hi, simd::max(lo, V::load(out + i) +
+                                                                      V::load(l + i) * V::load(x + i))));
+            } else {
+                for (int i = 0; i < roundUp4(count); i += 4)
+                    V::store(out + i, V::load(out + i) + V::load(l + i) * V::load(x + i));
             }
-            for (int i = 0; i < roundUp4(count); i += 4)
-                V::store(out + i, V::load(out + i) + V::load(l + i) * V::load(x + i));
+            clamped = clampHere;
         }
         if (!added) {
             setCurrentBlock(base);
@@ -162,7 +177,7 @@ public:
             return;
         }
         if (constant) fill(out, sum, count);
-        if (target_.noPerTargetSlots) clampBlock(out, target_.min, target_.max, count);
+        if (target_.noPerTargetSlots && !clamped) clampBlock(out, target_.min, target_.max, count);
         block->setConstant(constant);
         if (constant && inputCount >= 0) target_.base.holdOn(*this, count, inputs, inputCount);
     }

@@ -330,13 +330,27 @@ int XLFO::renderQuietRun(float* out, int from, int to, float value, float amount
     }
 }
 
+double XLFO::constantIncrement(float hz, double rate) noexcept {
+    if (hz != incrementHz_ || rate != incrementRate_) {
+        const double v = double(hz) / rate;
+        // A non-finite or negative rate stands still rather than hang.
+        increment_ = std::isfinite(v) && v > 0.0 ? fraction(v) : 0.0;
+        incrementHz_ = hz;
+        incrementRate_ = rate;
+    }
+    return increment_;
+}
+
 void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept {
     float* out = block->data();
     const wave::BasicBlock<float>& f = freq.pull(count);
     const wave::BasicBlock<float>& b = balance.pull(count);
     const wave::BasicBlock<float>& g = glide.pull(count);
     const wave::BasicBlock<float>& o = phaseOffset.pull(count);
-    layoutSteps(b.data()[0]);
+    // A balance the steps are laid out for already changes nothing.
+    const float balanceValue = b.data()[0];
+    if (!(balanceValue == balanceInUse_ && balanceValue == laidOutBalance_ && numSteps_ == laidOutSteps_))
+        layoutSteps(balanceValue);
     const double rate = getEnvironment().getSampleRate() > 0.0f ? getEnvironment().getSampleRate() : 1.0;
     const std::int32_t n = numSteps_;
 
@@ -347,7 +361,7 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
     };
 
     const bool freqConstant = f.isConstant();
-    const double constantIncrement = increment(0);
+    const double firstIncrement = constantIncrement(f.data()[0], rate);
     const bool constantBlock =
         (mode & kConstantAllowed) != 0 && f.isConstant() && b.isConstant() && o.isConstant();
     int rendered = constantBlock ? std::min(count, 1) : count;
@@ -377,7 +391,9 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
         previousOffset = offset;
         // Unmoved since the check closing the previous sample, the phase
         // still lies in the current step.
-        if (moved) {
+        // Where it still lies in the current step, that step is the one found.
+        const Step& current = *steps_[static_cast<std::size_t>(currentStep_)];
+        if (moved && !(phase_ >= current.start && phase_ < current.end)) {
             std::int32_t found = findStep(phase_);
             if (found != currentStep_) {
                 leaveStep(currentStep_);
@@ -388,8 +404,8 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
         Step& step = *steps_[static_cast<std::size_t>(currentStep_)];
         const bool taken = valuesFor == currentStep_;
         if (!taken) {
-            value = stepValue(currentStep_);
-            amount = stepValue((currentStep_ + 1) % n) - value;
+            value = takeStepValue(currentStep_);
+            amount = takeStepValue(currentStep_ + 1 < n ? currentStep_ + 1 : 0) - value;
             valuesFor = currentStep_;
         }
         if (!taken || !glideRepeats) {
@@ -403,14 +419,14 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
         }
         if (quietRuns) {
             bool left = false;
-            i = renderQuietRun(out, i, rendered, value, amount, glideAmount, constantIncrement, left) - 1;
+            i = renderQuietRun(out, i, rendered, value, amount, glideAmount, firstIncrement, left) - 1;
             if (left) valuesFor = -1;
             continue;
         }
         out[i] = glideCurveValue(value, amount, glideAmount, step.glideCurve.getValue(),
                                  positionInStep(step, phase_));
-        double advance = constantBlock  ? fraction(increment(0) * double(count))
-                         : freqConstant ? constantIncrement
+        double advance = constantBlock  ? fraction(firstIncrement * double(count))
+                         : freqConstant ? firstIncrement
                                         : increment(i);
         // Both phases and the advance lie in [0, 1): one wrap at most.
         double next = phase_ + advance;

@@ -23,6 +23,7 @@
 #include "foundation/Property.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -114,6 +115,15 @@ public:
 
 private:
     std::int32_t findStep(double phase) const;
+    // stepValue with the check for a cached value inline.
+    float takeStepValue(std::int32_t i) {
+        const Step& step = *steps_[static_cast<std::size_t>(i)];
+        return step.cached ? step.cachedValue : stepValue(i);
+    }
+    // The phase advance per sample at a rate (Hz) and sample rate: 0 for a
+    // rate that is not finite or not above 0, else the fraction of hz / rate
+    // (kept for the last pair asked).
+    double constantIncrement(float hz, double rate) noexcept;
     float positionInStep(const Step& step, double phase) const;
     void leaveStep(std::int32_t i);
     void noteHalf(bool secondHalf);
@@ -145,6 +155,10 @@ private:
     std::int32_t fadeLength_ = 0;
     std::uint32_t randomState_;
     float lastOutput_ = -2.0f;
+    // The last rate and sample rate constantIncrement was asked for, and its answer.
+    float incrementHz_ = std::numeric_limits<float>::quiet_NaN();
+    double incrementRate_ = 0.0;
+    double increment_ = 0.0;
     bool fast_ = false;
     double beatsPerSample_ = 0.0;
     double syncStart_ = -10000.0;

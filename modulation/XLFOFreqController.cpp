@@ -32,6 +32,9 @@ void XLFOFreqController::propertyChanged(AbstractProperty& property) {
         std::int32_t clamped = std::clamp(syncMode.getValue(), 0, kMaxSyncMode);
         if (clamped != syncMode.getValue()) syncMode.setValue(clamped);
         tempoPending_ = true;
+        setForward(nullptr);
+    } else if (&property == &rateMode) {
+        setForward(nullptr);
     }
 }
 
@@ -55,6 +58,8 @@ void XLFOFreqController::produce(wave::BasicBlock<float>* block, int count, wave
         RateMode rate = rateMode.getValue();
         if (rate == RateMode::kHertz) {
             setCurrentBlock(in);
+            // Until the mode or the input changes, every block is the input's.
+            if (rateInput_ != nullptr) setForward(rateInput_);
             return;
         }
         int m = in.isConstant() ? 1 : n;

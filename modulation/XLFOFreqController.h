@@ -7,6 +7,11 @@
 // of being told: when it runs it takes the record's tempo and position as
 // setTempo would, whenever the record moved on since it last looked.
 //
+// Free in Hz, the block is the rate input's own: the controller then
+// forwards its pulls to that input (wave::Producer::setForward) until the
+// mode, the rate mode or the input changes. Meanwhile it does not run; the
+// tempo and position it takes later are the latest either way.
+//
 // Threading: audio thread (setTempo and the transport record from the
 // processor's tempo operation).
 
@@ -26,7 +31,10 @@ public:
     XLFOFreqController(wave::Environment& environment, XLFO& xlfo);
 
     // The free rate (a producer, not owned; none reads as 0).
-    void setRateInput(wave::Producer* input) { rateInput_ = input; }
+    void setRateInput(wave::Producer* input) {
+        rateInput_ = input;
+        setForward(nullptr);
+    }
     // 0 free, 1..11 synced (clamped).
     Property<std::int32_t> syncMode{this, 0};
     Property<RateMode> rateMode{this, RateMode::kHertz};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using test::MatrixFixture;
 using State = ModulationMatrix::SlotState;
 
@@ -77,6 +79,38 @@ TEST(ModulationMatrix, SumIsClampedOnlyWithSlots) {
     EXPECT_EQ(f.block(5), std::vector<float>(8, 1.0f));
     f.connect(1, 3, 5, 1.0f); // 0.875 + 0.5 - 1
     EXPECT_EQ(f.block(5), std::vector<float>(8, 0.375f));
+}
+
+// A varying sum is held in the target's range (0..1) sample by sample,
+// whichever term comes last: a varying one or a constant one after it.
+TEST(ModulationMatrix, VaryingSumIsClampedSampleBySample) {
+    struct Case {
+        const char* name;
+        int secondSource; // -1: one slot
+        float secondLevel;
+    };
+    const Case cases[] = {
+        {"one varying slot", -1, 0.0f},
+        {"two varying slots", 1, 0.5f},
+        {"a constant term last", 0, 0.5f},
+    };
+    for (const Case& c : cases) {
+        MatrixFixture f;
+        test::FunctionSource ramp(f.e, [](long i) { return float(i - 4) * 0.25f; });
+        test::FunctionSource fall(f.e, [](long i) { return 0.5f - float(i) * 0.125f; });
+        f.matrix->setSourceProducer(3, &ramp, 0);
+        f.matrix->setSourceProducer(1, &fall, 0);
+        f.matrix->setTargetAmount(5, 0.5f);
+        f.connect(0, 3, 5, 1.0f);
+        if (c.secondSource >= 0) f.connect(1, c.secondSource, 5, c.secondLevel);
+        auto out = f.block(5, 8);
+        for (int i = 0; i < 8; ++i) {
+            float sum = 0.5f + 1.0f * (float(i - 4) * 0.25f);
+            if (c.secondSource == 1) sum = sum + c.secondLevel * (0.5f - float(i) * 0.125f);
+            if (c.secondSource == 0) sum = sum + c.secondLevel * 0.5f;
+            EXPECT_EQ(out[size_t(i)], std::min(std::max(sum, 0.0f), 1.0f)) << c.name << " " << i;
+        }
+    }
 }
 
 // Invert negates the contribution in the next block; a negative scale

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -40,4 +41,44 @@ TEST(XLFOFreqController, TempoSyncAndRateModes) {
     sync.setRateInput(&octaves);
     sync.rateMode.setValue(XLFOFreqController::RateMode::kOctavesWithTail);
     EXPECT_NEAR(test::runBlock(f.e, sync, 4)[0], (-4.0f + 5.643856f) * 0.04727943f, 1e-6f);
+}
+
+// Free in Hz, every block is the rate input's, whether the controller
+// forwards its pulls or computes; the transport moved meanwhile, a later
+// sync takes its latest tempo and position, and rate mode and input changes
+// land in the next block.
+TEST(XLFOFreqController, FreeRateHandsOnItsInputUntilSomethingChanges) {
+    for (bool shortcuts : {true, false}) {
+        XlfoFixture f;
+        f.e.setShortcutsAllowed(shortcuts);
+        XLFOFreqController controller(f.e, *f.lfo);
+        f.lfo->freq.setSource(&controller);
+        XLFOFreqController::Transport transport;
+        controller.followTransport(&transport);
+        test::FunctionSource ramp(f.e, [](long i) { return 1.0f + float(i) * 0.125f; });
+        controller.setRateInput(&ramp);
+        f.lfo->reset();
+        for (int block = 0; block < 4; ++block) {
+            transport.position = 0.5 * block;
+            ++transport.serial;
+            const std::vector<float> rate = test::runBlock(f.e, controller, 8);
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(rate[size_t(i)], 1.0f + float(8 * block + i) * 0.125f) << shortcuts << block << i;
+        }
+        transport.tempo = 120.0f;
+        transport.position = 2.0; // two beats into a one-bar cycle
+        ++transport.serial;
+        controller.syncMode.setValue(5);
+        EXPECT_FLOAT_EQ(test::runBlock(f.e, controller, 8)[0], 0.5f) << shortcuts;
+        EXPECT_DOUBLE_EQ(f.lfo->getPhaseNoOffset(), 0.5) << shortcuts;
+        controller.syncMode.setValue(0);
+        EXPECT_EQ(test::runBlock(f.e, controller, 8)[0], 1.0f + 40.0f * 0.125f) << shortcuts;
+        controller.rateMode.setValue(XLFOFreqController::RateMode::kOctaves);
+        EXPECT_EQ(test::runBlock(f.e, controller, 8)[0], std::exp2(1.0f + 48.0f * 0.125f)) << shortcuts;
+        controller.rateMode.setValue(XLFOFreqController::RateMode::kHertz);
+        test::ConstantSource other(f.e, 3.0f);
+        EXPECT_EQ(test::runBlock(f.e, controller, 8)[0], 1.0f + 56.0f * 0.125f) << shortcuts;
+        controller.setRateInput(&other);
+        EXPECT_EQ(test::runBlock(f.e, controller, 8)[0], 3.0f) << shortcuts;
+    }
 }
