@@ -14,6 +14,30 @@ constexpr std::int32_t kFastSumInputs = 16;
 int roundUp4(int count) {
     return (count + 3) & ~3;
 }
+
+// y = x0 * g0 (+ x1 * g1 (+ x2 * g2)) over n samples (a multiple of 4):
+// each sample summed term by term, t0, then + t1, then + t2. x1 and x2 may
+// be null where there are fewer terms.
+[[gnu::always_inline]] inline void sumConstantGains(const float* x0, float gain0, const float* x1,
+                                                    float gain1, const float* x2, float gain2, float* y,
+                                                    int n) {
+    using V = simd::Native;
+    const V::F g0 = V::splat(gain0);
+    if (x1 == nullptr) {
+        for (int i = 0; i < n; i += 4)
+            V::store(y + i, V::load(x0 + i) * g0);
+        return;
+    }
+    const V::F g1 = V::splat(gain1);
+    if (x2 == nullptr) {
+        for (int i = 0; i < n; i += 4)
+            V::store(y + i, V::load(x0 + i) * g0 + V::load(x1 + i) * g1);
+        return;
+    }
+    const V::F g2 = V::splat(gain2);
+    for (int i = 0; i < n; i += 4)
+        V::store(y + i, (V::load(x0 + i) * g0 + V::load(x1 + i) * g1) + V::load(x2 + i) * g2);
+}
 } // namespace
 
 Mixer::Input::Input(Mixer& mixer) : gain(mixer.getEnvironment(), 1.0f), mixer(&mixer) {
@@ -179,25 +203,10 @@ inline void Mixer::finishSum(const Term* terms, int used, wave::BasicBlock<float
     }
     if (gainsConstant && used <= 3) {
         // Up to three constant gains (every mix of the delay): one pass, each
-        // sample summed term by term as below, t0, then + t1, then + t2.
-        const float* x0 = terms[0].signal->data();
-        const V::F g0 = V::splat(terms[0].gain->data()[0]);
-        if (used == 1) {
-            for (int i = 0; i < n; i += 4)
-                V::store(y + i, V::load(x0 + i) * g0);
-        } else {
-            const float* x1 = terms[1].signal->data();
-            const V::F g1 = V::splat(terms[1].gain->data()[0]);
-            if (used == 2) {
-                for (int i = 0; i < n; i += 4)
-                    V::store(y + i, V::load(x0 + i) * g0 + V::load(x1 + i) * g1);
-            } else {
-                const float* x2 = terms[2].signal->data();
-                const V::F g2 = V::splat(terms[2].gain->data()[0]);
-                for (int i = 0; i < n; i += 4)
-                    V::store(y + i, (V::load(x0 + i) * g0 + V::load(x1 + i) * g1) + V::load(x2 + i) * g2);
-            }
-        }
+        // sample summed term by term as below.
+        auto term = [&](int k) { return k < used ? terms[k].signal->data() : nullptr; };
+        auto gain = [&](int k) { return k < used ? terms[k].gain->data()[0] : 0.0f; };
+        sumConstantGains(term(0), gain(0), term(1), gain(1), term(2), gain(2), y, n);
         setCurrentBlock(*block);
         block->setConstant(constant);
         return;
@@ -243,6 +252,24 @@ void Mixer::produceFastSum(wave::BasicBlock<float>* block, int count) noexcept {
 }
 
 void Mixer::produceSettled(const SettledTerm* settled, int used, int count) noexcept {
+    // Two or three constant gains (the settled delay's mixes at rest): the
+    // sum straight from the terms, as finishSum gives it.
+    if (used == 2 || used == 3) {
+        const wave::BasicBlock<float>& g0 = *settled[0].gain;
+        const wave::BasicBlock<float>& g1 = *settled[1].gain;
+        const wave::BasicBlock<float>& g2 = *settled[used - 1].gain;
+        if (g0.isConstant() && g1.isConstant() && g2.isConstant()) {
+            const wave::BasicBlock<float>& x0 = settled[0].signal->getCurrentBlock();
+            const wave::BasicBlock<float>& x1 = settled[1].signal->getCurrentBlock();
+            const wave::BasicBlock<float>& x2 = settled[used - 1].signal->getCurrentBlock();
+            wave::BasicBlock<float>* block = getOwnBlock();
+            sumConstantGains(x0.data(), g0.data()[0], x1.data(), g1.data()[0],
+                             used == 3 ? x2.data() : nullptr, g2.data()[0], block->data(), roundUp4(count));
+            setCurrentBlock(*block);
+            block->setConstant(x0.isConstant() && x1.isConstant() && x2.isConstant());
+            return;
+        }
+    }
     Term terms[kFastSumInputs];
     used = std::clamp(used, 0, kFastSumInputs);
     for (int k = 0; k < used; ++k)
