@@ -170,7 +170,7 @@ bool SettledDelayPath::arm(int count) noexcept {
     // a walk for nothing: the next arming waits longer, as after a record
     // that did not pay (under a host's automation every few blocks, arming
     // with moving gains then stops being tried).
-    if (prepared_ && preparedBlock_ != graphBlock_) {
+    if (prepared_ && preparedBlock_ != graphBlock()) {
         prepared_ = false;
         wait_ = std::min(2 * wait_, kLongestWait);
         if (steadyBlocks_ < wait_) return false;
@@ -202,7 +202,7 @@ bool SettledDelayPath::arm(int count) noexcept {
         settled = false;
     }
     prepared_ = false;
-    if (!settled || !record_.take(graphBlock_, serial, computed_.data(), computedCount_) || !checkRecord()) {
+    if (!settled || !record_.take(graphBlock(), serial, computed_.data(), computedCount_) || !checkRecord()) {
         record_.clear();
         refused_ = true;
         refusedSerial_ = serial;

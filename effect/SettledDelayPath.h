@@ -198,8 +198,8 @@ private:
     bool mayArm() noexcept {
         countGraphBlock();
         const std::uint64_t word = environment_.getBlockAndSerial();
-        return graphBlockSeen_ && word == nextGraphWord_ && steadyBlocks_ >= wait_ &&
-               environment_.areShortcutsAllowed() &&
+        return graphBlockSeen_ && word == wave::Environment::nextBlockAndSerial(countedWord_) &&
+               steadyBlocks_ >= wait_ && environment_.areShortcutsAllowed() &&
                !(refused_ && static_cast<std::uint32_t>(word >> 32) == refusedSerial_);
     }
     // Takes the graph block noted last into the count, once: steady when it
@@ -209,11 +209,10 @@ private:
     // serial or a block not the next. The count starts again at it either way.
     void countGraphBlock() noexcept {
         if (graphWord_ == countedWord_) return;
-        const bool steady = graphBlockSeen_ && graphWord_ == nextGraphWord_;
+        const bool steady =
+            graphBlockSeen_ && graphWord_ == wave::Environment::nextBlockAndSerial(countedWord_);
         steadyBlocks_ = steady ? steadyBlocks_ + 1 : 0;
-        graphBlock_ = static_cast<std::uint32_t>(graphWord_);
         graphBlockSeen_ = true;
-        nextGraphWord_ = wave::Environment::nextBlockAndSerial(graphWord_);
         countedWord_ = graphWord_;
     }
     bool runRecorded(const float** pointers, int channels, int count) noexcept;
@@ -297,14 +296,13 @@ private:
     // Lists computed_ for the channels' times as checkWiring found them.
     void listComputed() noexcept;
     // The environment's word (getBlockAndSerial) after the graph's last
-    // pulls as graphRan noted it, and the last one counted; the block of
-    // that one, and the word of the block after it at the serial then.
+    // pulls as graphRan noted it, and the last one counted.
     std::uint64_t graphWord_ = 0;
     std::uint64_t countedWord_ = 0;
-    std::uint32_t graphBlock_ = 0;
-    std::uint64_t nextGraphWord_ = 0;
+    // The block of the graph block counted last.
+    std::uint32_t graphBlock() const { return static_cast<std::uint32_t>(countedWord_); }
     bool graphBlockSeen_ = false;
-    // Graph-computed blocks in a row before graphBlock_ with the serial
+    // Graph-computed blocks in a row before graphBlock() with the serial
     // unchanged; arming waits for wait_ of them.
     int steadyBlocks_ = 0;
     int wait_;
