@@ -113,6 +113,12 @@ public:
             setCurrentBlock(target_.base.advanceHeld(*this, count));
             return;
         }
+        // The usual target has a single slot: its sum without the walk
+        // (a shortcut, off with the environment's, so that tests compare).
+        if (target_.slots.size() == 1 && getEnvironment().areShortcutsAllowed()) {
+            produceOneSlot(*target_.slots.front(), block, count);
+            return;
+        }
         const wave::BasicBlock<float>& base = target_.base.advanceBlock(count);
         bool added = false;
         bool constant = base.isConstant();
@@ -183,6 +189,56 @@ public:
     }
 
 private:
+    // The walk below for a target whose only slot is s: the same terms, in
+    // the same order and the same arithmetic, with the same hold.
+    void produceOneSlot(Slot& s, wave::BasicBlock<float>* block, int count) noexcept {
+        const wave::BasicBlock<float>& base = target_.base.advanceBlock(count);
+        if (s.state != SlotState::kShared) {
+            setCurrentBlock(base);
+            target_.base.holdOn(*this, target_.base.getFillCount(), nullptr, 0);
+            return;
+        }
+        wave::Producer* inputs[2] = {&matrix_.getGlobalProducer(s.levelTarget),
+                                     matrix_.sourceProducer(s.source, target_.channel)};
+        const wave::BasicBlock<float>& level = inputs[0]->pull(count);
+        const wave::BasicBlock<float>& source =
+            wave::Producer::pull(inputs[1], matrix_.getEnvironment(), count);
+        float* out = block->data();
+        const float* l = level.data();
+        const float* x = source.data();
+        const bool clamp = target_.noPerTargetSlots;
+        const V::F lo = V::splat(target_.min);
+        const V::F hi = V::splat(target_.max);
+        if (base.isConstant()) {
+            float sum = base.data()[0];
+            if (level.isConstant() && source.isConstant()) {
+                sum = sum + l[0] * x[0];
+                fill(out, sum, count);
+                if (clamp) clampBlock(out, target_.min, target_.max, count);
+                block->setConstant(true);
+                target_.base.holdOn(*this, count, inputs, 2);
+                return;
+            }
+            const V::F y = V::splat(sum);
+            if (clamp)
+                for (int i = 0; i < roundUp4(count); i += 4)
+                    V::store(out + i, simd::min(hi, simd::max(lo, y + V::load(l + i) * V::load(x + i))));
+            else
+                for (int i = 0; i < roundUp4(count); i += 4)
+                    V::store(out + i, y + V::load(l + i) * V::load(x + i));
+        } else {
+            const float* b = base.data();
+            if (clamp)
+                for (int i = 0; i < roundUp4(count); i += 4)
+                    V::store(out + i,
+                             simd::min(hi, simd::max(lo, V::load(b + i) + V::load(l + i) * V::load(x + i))));
+            else
+                for (int i = 0; i < roundUp4(count); i += 4)
+                    V::store(out + i, V::load(b + i) + V::load(l + i) * V::load(x + i));
+        }
+        block->setConstant(false);
+    }
+
     ModulationMatrix& matrix_;
     Target& target_;
 };

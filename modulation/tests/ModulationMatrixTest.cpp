@@ -113,6 +113,51 @@ TEST(ModulationMatrix, VaryingSumIsClampedSampleBySample) {
     }
 }
 
+// A target with a single slot sums it without walking the slot list (an
+// environment shortcut): the same samples and constant flags as the walk,
+// block after block, whatever the slot's source, level and state.
+TEST(ModulationMatrix, ASingleSlotSumsAsTheWalkDoes) {
+    struct Case {
+        const char* name;
+        int source;      // 4: the varying ramp
+        float level;     // the slot's level
+        bool levelMoves; // a second slot moves the first one's level
+        bool perTarget;  // the source is unregistered: the slot sums per target
+    };
+    const Case cases[] = {
+        {"constant source", 0, 0.25f, false, false},
+        {"varying source", 4, 0.5f, false, false},
+        {"varying source past the range", 4, 1.0f, false, false},
+        {"varying level", 0, 0.25f, true, false},
+        {"slot summing per target", 2, 0.5f, false, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> outputs[2];
+        std::vector<bool> constants[2];
+        for (int shortcuts = 0; shortcuts < 2; ++shortcuts) {
+            MatrixFixture f;
+            f.e.setShortcutsAllowed(shortcuts != 0);
+            test::FunctionSource ramp(f.e, [](long i) { return float(i % 40 - 12) * 0.0625f; });
+            f.matrix->setSourceProducer(4, &ramp, 0);
+            if (c.perTarget) f.matrix->setControllerMode(ModulationMatrix::ControllerMode::kPerTarget);
+            f.matrix->setTargetAmount(5, 0.375f);
+            f.connect(0, c.source, 5, c.level);
+            if (c.levelMoves) f.connect(1, 4, 83, 0.5f);
+            wave::Producer& global = f.matrix->getGlobalProducer(5);
+            for (int block = 0; block < 6; ++block) {
+                if (block == 3) f.matrix->setTargetAmount(5, 0.625f);
+                f.e.nextBlock();
+                const wave::BasicBlock<float>& out = global.pull(12);
+                outputs[shortcuts].insert(outputs[shortcuts].end(), out.data(), out.data() + 12);
+                constants[shortcuts].push_back(out.isConstant());
+                f.e.process(12, 0);
+            }
+        }
+        EXPECT_EQ(outputs[0], outputs[1]) << c.name;
+        EXPECT_EQ(constants[0], constants[1]) << c.name;
+    }
+}
+
 // Invert negates the contribution in the next block; a negative scale
 // swaps the level target's bounds.
 TEST(ModulationMatrix, InvertAndScale) {
