@@ -381,6 +381,38 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
     // the environment's shortcuts, so that tests compare the two).
     const bool quietRuns =
         o.isConstant() && glideRepeats && !constantBlock && getEnvironment().areShortcutsAllowed();
+    if (quietRuns && rendered > 0) {
+        // Such a block as the loop below runs it: the offset moves the phase
+        // at the first sample only, and the values are taken again after
+        // each step change, which ends a run. Nothing is left for the loop.
+        const float offset = o.data()[0];
+        if (std::isfinite(offset) && offset != previousOffset)
+            phase_ = fraction(phase_ + double(offset - previousOffset));
+        previousOffset = offset;
+        const Step& current = *steps_[static_cast<std::size_t>(currentStep_)];
+        if (!(phase_ >= current.start && phase_ < current.end)) {
+            std::int32_t found = findStep(phase_);
+            if (found != currentStep_) {
+                leaveStep(currentStep_);
+                currentStep_ = found;
+            }
+        }
+        for (int i = 0; i < rendered;) {
+            const Step& step = *steps_[static_cast<std::size_t>(currentStep_)];
+            value = takeStepValue(currentStep_);
+            amount = takeStepValue(currentStep_ + 1 < n ? currentStep_ + 1 : 0) - value;
+            glideAmount = 0.0f;
+            if (!(n == 1 && !step.random.getValue())) {
+                glideAmount = std::min(step.glide.getValue() + g.data()[0], 1.0f);
+                double floor = kGlideFloorFactor * double(f.data()[0]);
+                floor *= floor;
+                if (!(glideAmount >= floor)) glideAmount = float(floor);
+            }
+            bool left = false;
+            i = renderQuietRun(out, i, rendered, value, amount, glideAmount, firstIncrement, left);
+        }
+        rendered = 0;
+    }
     for (int i = 0; i < rendered; ++i) {
         float offset = o.data()[o.isConstant() ? 0 : i];
         bool moved = i == 0;
@@ -416,12 +448,6 @@ void XLFO::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode 
                 floor *= floor;
                 if (!(glideAmount >= floor)) glideAmount = float(floor);
             }
-        }
-        if (quietRuns) {
-            bool left = false;
-            i = renderQuietRun(out, i, rendered, value, amount, glideAmount, firstIncrement, left) - 1;
-            if (left) valuesFor = -1;
-            continue;
         }
         out[i] = glideCurveValue(value, amount, glideAmount, step.glideCurve.getValue(),
                                  positionInStep(step, phase_));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace {
@@ -204,6 +205,60 @@ TEST(XLFO, HalfIndicatorGuardCountsEverySample) {
                     else
                         EXPECT_EQ(changes, 0);
                 }
+}
+
+// With rate, offset and glide constant a block runs in the short loop (an
+// environment shortcut); it gives the samples, phases and half crossings of
+// the sample-by-sample loop, across step changes inside a block, random
+// steps, every glide curve and a phase offset that jumps between blocks.
+TEST(XLFO, QuietRunsMatchTheSampleBySampleLoop) {
+    struct Case {
+        const char* name;
+        int steps;
+        float glide;
+        XLFO::GlideCurve curve;
+        bool random;
+        float hz;
+        int block;
+    };
+    const Case cases[] = {
+        {"one step", 1, 0.0f, XLFO::GlideCurve::kLinear, false, 37.0f, 16},
+        {"steps inside a block", 5, 0.4f, XLFO::GlideCurve::kLinear, false, 900.0f, 64},
+        {"square glide", 4, 0.7f, XLFO::GlideCurve::kSqr, false, 55.0f, 16},
+        {"root glide", 3, 1.0f, XLFO::GlideCurve::kSqrt, false, 140.0f, 48},
+        {"sine glide", 7, 0.5f, XLFO::GlideCurve::kSine, false, 300.0f, 128},
+        {"random steps", 6, 0.3f, XLFO::GlideCurve::kLinear, true, 700.0f, 32},
+        {"one random step", 1, 0.2f, XLFO::GlideCurve::kSqr, true, 450.0f, 16},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> out[2];
+        std::vector<double> phases[2];
+        std::vector<bool> halves[2];
+        for (int shortcuts = 0; shortcuts < 2; ++shortcuts) {
+            std::srand(11);
+            XlfoFixture f;
+            f.e.setShortcutsAllowed(shortcuts != 0);
+            std::vector<float> values;
+            for (int i = 0; i < c.steps; ++i)
+                values.push_back(float(i % 3) * 0.5f - 0.75f);
+            f.steps(values, c.glide);
+            f.lfo->glideCurve.setValue(c.curve);
+            for (int i = 0; i < c.steps; ++i)
+                f.lfo->getStep(i).random.setValue(c.random && i % 2 == 0);
+            f.frequency(c.hz);
+            for (int block = 0; block < 40; ++block) {
+                if (block == 13) f.lfo->phaseOffset.getParameter().setValue(0.3f, 0.0f);
+                if (block == 27) f.lfo->phaseOffset.getParameter().setValue(-0.55f, 0.0f);
+                auto b = test::runBlock(f.e, *f.lfo, c.block);
+                out[shortcuts].insert(out[shortcuts].end(), b.begin(), b.end());
+                phases[shortcuts].push_back(f.lfo->getPhase());
+                halves[shortcuts].push_back(f.lfo->isSecondHalf());
+            }
+        }
+        EXPECT_EQ(out[0], out[1]) << c.name;
+        EXPECT_EQ(phases[0], phases[1]) << c.name;
+        EXPECT_EQ(halves[0], halves[1]) << c.name;
+    }
 }
 
 TEST(XLFO, BadInput) {
