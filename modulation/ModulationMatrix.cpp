@@ -119,6 +119,12 @@ public:
             produceOneSlot(*target_.slots.front(), block, count);
             return;
         }
+        produceSlots(block, count);
+    }
+
+private:
+    // The walk over the slots: each shared one adds its term in turn.
+    [[gnu::noinline]] void produceSlots(wave::BasicBlock<float>* block, int count) noexcept {
         const wave::BasicBlock<float>& base = target_.base.advanceBlock(count);
         bool added = false;
         bool constant = base.isConstant();
@@ -188,10 +194,9 @@ public:
         if (constant && inputCount >= 0) target_.base.holdOn(*this, count, inputs, inputCount);
     }
 
-private:
-    // The walk below for a target whose only slot is s: the same terms, in
+    // The walk above for a target whose only slot is s: the same terms, in
     // the same order and the same arithmetic, with the same hold.
-    void produceOneSlot(Slot& s, wave::BasicBlock<float>* block, int count) noexcept {
+    [[gnu::noinline]] void produceOneSlot(Slot& s, wave::BasicBlock<float>* block, int count) noexcept {
         const wave::BasicBlock<float>& base = target_.base.advanceBlock(count);
         if (s.state != SlotState::kShared) {
             setCurrentBlock(base);
