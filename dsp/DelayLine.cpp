@@ -265,7 +265,9 @@ void DelayLine::readSettled(int delay, int count) noexcept {
 void DelayLine::readPulled(int count) noexcept {
     wave::BasicBlock<float>& out = *getOwnBlock();
     setCurrentBlock(out);
-    produce(&out, count, wave::Environment::kPulled);
+    // What a pull's produce does for the deferred write: position, then read.
+    positionDeferredRead(count);
+    process(out, count);
 }
 
 void DelayLine::readWholeBlock(int delay, float* out, int count) noexcept {

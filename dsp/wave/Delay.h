@@ -40,7 +40,9 @@
 #include "dsp/wave/Producer.h"
 #include "foundation/AlignedBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace wave {
 
@@ -64,7 +66,16 @@ public:
     // Records count samples. With a write limit, each sample is first
     // clamped into [-limit, limit] and a non-finite one recorded as 0.
     void write(const float* in, int count) noexcept;
-    void readFixed(int delay, float* out, int count) noexcept override;
+    // Defined here: a whole-block read is mostly one copy, and its callers
+    // read blocks of a few samples.
+    void readFixed(int delay, float* out, int count) noexcept override {
+        delay = std::clamp(delay, std::min(getDeferral(), maxDelay_), maxDelay_);
+        int start = (writePosition_ + baseOffset_ - delay - count) & mask_;
+        if (start < filled_ && start + count <= size_)
+            std::memcpy(out, ring_.data() + start, static_cast<std::size_t>(count) * sizeof(float));
+        else
+            readSplit(start, out, count);
+    }
     void readLinear(const float* delays, float* out, int count) noexcept override;
     void readAllpass(const float* delays, float& state, float* out, int count) noexcept override;
 
@@ -77,7 +88,12 @@ public:
 
     // 0: the input of this block is written before reading; count: the write
     // is deferred to the end of the block (base offset = size + count).
-    void setDeferral(int count);
+    void setDeferral(int count) noexcept {
+        count = std::max(count, 0);
+        if (baseOffset_ == size_ + count) return;
+        baseOffset_ = size_ + count;
+        fixedReadPosition_ = baseOffset_ - fixedReadDelay_ - 1;
+    }
     int getDeferral() const { return baseOffset_ - size_; }
 
     // A limit above 0 bounds what the ring records (see write); 0 records
@@ -97,8 +113,10 @@ public:
 
 private:
     void allocate();
-    // Copies count samples into the ring at position, limited (see write).
-    void copyLimited(float* to, const float* in, int count) const noexcept;
+    // readFixed from start where the samples do not lie in the ring in one
+    // recorded piece: the part before the wrap, or silence where it lies
+    // beyond the history, then the part from the ring's start.
+    void readSplit(int start, float* out, int count) const noexcept;
     float clampDelay(float delay, float newest) const;
 
     AlignedBuffer<float> ring_;
@@ -133,11 +151,20 @@ protected:
     // What a pull of a deferred-write filter does before process(): the
     // ring emptied after a gap or a full reset, and positioned for a read of
     // count samples whose write comes at the end of the block.
-    void positionDeferredRead(int count) noexcept;
+    void positionDeferredRead(int count) noexcept {
+        startRead(count);
+        delay_.setDeferral(count);
+    }
 
 private:
     void readBlock(BasicBlock<float>& out, int count);
-    bool startRead(int count) noexcept;
+    bool startRead(int count) noexcept {
+        Environment& e = getEnvironment();
+        std::uint64_t position = e.getSamplePosition();
+        if (endPosition_ != position || endPosition_ == e.getFullResetMark()) delay_.clear();
+        endPosition_ = position + static_cast<std::uint64_t>(count);
+        return writeMode_ == kWriteDeferred;
+    }
 
     Delay delay_;
     int writeMode_;
