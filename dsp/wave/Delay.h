@@ -76,6 +76,16 @@ public:
         else
             readSplit(start, out, count);
     }
+    // The samples readFixed(delay, spare, count) gives, without a copy where
+    // they lie in the ring in one recorded piece: a pointer into the ring
+    // (valid until the next write or clear), else spare, filled.
+    const float* viewFixed(int delay, float* spare, int count) noexcept {
+        delay = std::clamp(delay, std::min(getDeferral(), maxDelay_), maxDelay_);
+        int start = (writePosition_ + baseOffset_ - delay - count) & mask_;
+        if (start < filled_ && start + count <= size_) return ring_.data() + start;
+        readSplit(start, spare, count);
+        return spare;
+    }
     void readLinear(const float* delays, float* out, int count) noexcept override;
     void readAllpass(const float* delays, float& state, float* out, int count) noexcept override;
 
