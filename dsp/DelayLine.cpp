@@ -83,6 +83,13 @@ DelayLineBase::DelayRange DelayLineBase::readableRange(bool allpass) const {
     return {shortest, std::max<double>(maximumDelaySamples_, shortest)};
 }
 
+inline void DelayLineBase::noteWritten(const wave::BasicBlock<float>& in, int count) noexcept {
+    if (hasSound(in, count)) {
+        holdsSound_ = true;
+        soundEnd_ = getEnvironment().getSamplePosition() + static_cast<std::uint64_t>(count);
+    }
+}
+
 void DelayLineBase::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept {
     wave::DelayFilterBase::produce(block, count, mode);
     if (mode != wave::Environment::kScheduledFirst || getInput() == nullptr) return;
@@ -93,13 +100,6 @@ void DelayLineBase::produce(wave::BasicBlock<float>* block, int count, wave::Pro
 void DelayLineBase::writeSettled(const wave::BasicBlock<float>& in, int count) noexcept {
     getDelay().write(in.data(), count);
     noteWritten(in, count);
-}
-
-void DelayLineBase::noteWritten(const wave::BasicBlock<float>& in, int count) noexcept {
-    if (hasSound(in, count)) {
-        holdsSound_ = true;
-        soundEnd_ = getEnvironment().getSamplePosition() + static_cast<std::uint64_t>(count);
-    }
 }
 
 bool DelayLineBase::isIdle() const {
@@ -296,7 +296,8 @@ void DelayLine::process(wave::BasicBlock<float>& out, int count) noexcept {
         return;
     }
 
-    const int delay = wholeBlockDelay(timeBlock, type);
+    // A moving time reads sample by sample in these styles.
+    const int delay = timeBlock.isConstant() ? wholeBlockDelay(timeBlock, type) : -1;
     if (delay >= 0) {
         readWholeBlock(delay, o, count);
         return;

@@ -13,30 +13,6 @@ namespace wave {
 
 // ----------------------------------------------------------------- Delay --
 
-namespace {
-// Copies count samples, each clamped into [-limit, limit] and 0 where it is
-// NaN or infinite (its magnitude compares false against the largest float);
-// four at a time.
-[[gnu::always_inline]] inline void copyLimited(float* to, const float* in, int count, float limit) noexcept {
-    using V = simd::Native;
-    const V::F high = V::splat(limit);
-    const V::F low = V::splat(-limit);
-    const V::F largest = V::splat(std::numeric_limits<float>::max());
-    const V::F zero = V::splat(0.0f);
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        V::F x = V::load(in + i);
-        V::F clamped = simd::min(simd::max(x, low), high);
-        V::store(to + i, simd::select(simd::abs(x) <= largest, clamped, zero));
-    }
-    for (; i < count; ++i) {
-        float x = in[i];
-        float clamped = x < -limit ? -limit : (x > limit ? limit : x);
-        to[i] = std::fabs(x) <= std::numeric_limits<float>::max() ? clamped : 0.0f;
-    }
-}
-} // namespace
-
 Delay::Delay(Environment& environment, int maxDelay)
     : Component(environment), maxDelay_(std::max(maxDelay, 0)) {
     allocate();
@@ -88,27 +64,6 @@ void Delay::maxBlockSizeChanged() {
 void Delay::setFixedReadDelay(int delay) {
     fixedReadDelay_ = std::clamp(delay, 0, maxDelay_);
     fixedReadPosition_ = baseOffset_ - fixedReadDelay_ - 1;
-}
-
-void Delay::write(const float* in, int count) noexcept {
-    assert(count <= size_);
-    float* ring = ring_.data();
-    int first = std::min(count, size_ - writePosition_);
-    const float limit = writeLimit_;
-    if (limit > 0.0f) {
-        copyLimited(ring + writePosition_, in, first, limit);
-        if (count > first) copyLimited(ring, in + first, count - first, limit);
-    } else {
-        std::memcpy(ring + writePosition_, in, static_cast<std::size_t>(first) * sizeof(float));
-        if (count > first)
-            std::memcpy(ring, in + first, static_cast<std::size_t>(count - first) * sizeof(float));
-    }
-    writePosition_ = (writePosition_ + count) & mask_;
-    if (filled_ < size_) {
-        filled_ = std::min(filled_ + count, size_);
-        // The sample just beyond the history reads as silence.
-        if (filled_ < size_) ring[writePosition_] = 0.0f;
-    }
 }
 
 float Delay::clampDelay(float delay, float newest) const {

@@ -37,12 +37,16 @@
 // Threading: construction and setMaxDelay allocate (main thread); reads,
 // writes and produce run on the audio thread and never allocate.
 
+#include "dsp/Simd.h"
 #include "dsp/wave/Producer.h"
 #include "foundation/AlignedBuffer.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace wave {
 
@@ -65,7 +69,27 @@ public:
 
     // Records count samples. With a write limit, each sample is first
     // clamped into [-limit, limit] and a non-finite one recorded as 0.
-    void write(const float* in, int count) noexcept;
+    // Defined here, as readFixed: its callers write blocks of a few samples.
+    [[gnu::always_inline]] void write(const float* in, int count) noexcept {
+        assert(count <= size_);
+        float* ring = ring_.data();
+        int first = std::min(count, size_ - writePosition_);
+        const float limit = writeLimit_;
+        if (limit > 0.0f) {
+            copyLimited(ring + writePosition_, in, first, limit);
+            if (count > first) copyLimited(ring, in + first, count - first, limit);
+        } else {
+            std::memcpy(ring + writePosition_, in, static_cast<std::size_t>(first) * sizeof(float));
+            if (count > first)
+                std::memcpy(ring, in + first, static_cast<std::size_t>(count - first) * sizeof(float));
+        }
+        writePosition_ = (writePosition_ + count) & mask_;
+        if (filled_ < size_) {
+            filled_ = std::min(filled_ + count, size_);
+            // The sample just beyond the history reads as silence.
+            if (filled_ < size_) ring[writePosition_] = 0.0f;
+        }
+    }
     // Defined here: a whole-block read is mostly one copy, and its callers
     // read blocks of a few samples.
     void readFixed(int delay, float* out, int count) noexcept override {
@@ -123,6 +147,28 @@ public:
 
 private:
     void allocate();
+    // Copies count samples, each clamped into [-limit, limit] and 0 where it
+    // is NaN or infinite (its magnitude compares false against the largest
+    // float); four at a time.
+    [[gnu::always_inline]] static void copyLimited(float* to, const float* in, int count,
+                                                   float limit) noexcept {
+        using V = simd::Native;
+        const V::F high = V::splat(limit);
+        const V::F low = V::splat(-limit);
+        const V::F largest = V::splat(std::numeric_limits<float>::max());
+        const V::F zero = V::splat(0.0f);
+        int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            V::F x = V::load(in + i);
+            V::F clamped = simd::min(simd::max(x, low), high);
+            V::store(to + i, simd::select(simd::abs(x) <= largest, clamped, zero));
+        }
+        for (; i < count; ++i) {
+            float x = in[i];
+            float clamped = x < -limit ? -limit : (x > limit ? limit : x);
+            to[i] = std::fabs(x) <= std::numeric_limits<float>::max() ? clamped : 0.0f;
+        }
+    }
     // readFixed from start where the samples do not lie in the ring in one
     // recorded piece: the part before the wrap, or silence where it lies
     // beyond the history, then the part from the ring's start.
