@@ -90,16 +90,6 @@ public:
             if (filled_ < size_) ring[writePosition_] = 0.0f;
         }
     }
-    // Defined here: a whole-block read is mostly one copy, and its callers
-    // read blocks of a few samples.
-    void readFixed(int delay, float* out, int count) noexcept override {
-        delay = std::clamp(delay, std::min(getDeferral(), maxDelay_), maxDelay_);
-        int start = (writePosition_ + baseOffset_ - delay - count) & mask_;
-        if (start < filled_ && start + count <= size_)
-            std::memcpy(out, ring_.data() + start, static_cast<std::size_t>(count) * sizeof(float));
-        else
-            readSplit(start, out, count);
-    }
     // The samples readFixed(delay, spare, count) gives, without a copy where
     // they lie in the ring in one recorded piece: a pointer into the ring
     // (valid until the next write or clear), else spare, filled.
@@ -109,6 +99,12 @@ public:
         if (start < filled_ && start + count <= size_) return ring_.data() + start;
         readSplit(start, spare, count);
         return spare;
+    }
+    // Defined here: a whole-block read is mostly one copy, and its callers
+    // read blocks of a few samples.
+    void readFixed(int delay, float* out, int count) noexcept override {
+        const float* samples = viewFixed(delay, out, count);
+        if (samples != out) std::memcpy(out, samples, static_cast<std::size_t>(count) * sizeof(float));
     }
     void readLinear(const float* delays, float* out, int count) noexcept override;
     void readAllpass(const float* delays, float& state, float* out, int count) noexcept override;
