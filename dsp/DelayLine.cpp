@@ -83,6 +83,13 @@ DelayLineBase::DelayRange DelayLineBase::readableRange(bool allpass) const {
     return {shortest, std::max<double>(maximumDelaySamples_, shortest)};
 }
 
+inline void DelayLineBase::noteWritten(const wave::BasicBlock<float>& in, int count) noexcept {
+    if (hasSound(in, count)) {
+        holdsSound_ = true;
+        soundEnd_ = getEnvironment().getSamplePosition() + static_cast<std::uint64_t>(count);
+    }
+}
+
 void DelayLineBase::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept {
     wave::DelayFilterBase::produce(block, count, mode);
     if (mode != wave::Environment::kScheduledFirst || getInput() == nullptr) return;
@@ -93,13 +100,6 @@ void DelayLineBase::produce(wave::BasicBlock<float>* block, int count, wave::Pro
 void DelayLineBase::writeSettled(const wave::BasicBlock<float>& in, int count) noexcept {
     getDelay().write(in.data(), count);
     noteWritten(in, count);
-}
-
-void DelayLineBase::noteWritten(const wave::BasicBlock<float>& in, int count) noexcept {
-    if (hasSound(in, count)) {
-        holdsSound_ = true;
-        soundEnd_ = getEnvironment().getSamplePosition() + static_cast<std::uint64_t>(count);
-    }
 }
 
 bool DelayLineBase::isIdle() const {
@@ -265,7 +265,9 @@ void DelayLine::readSettled(int delay, int count) noexcept {
 void DelayLine::readPulled(int count) noexcept {
     wave::BasicBlock<float>& out = *getOwnBlock();
     setCurrentBlock(out);
-    produce(&out, count, wave::Environment::kPulled);
+    // What a pull's produce does for the deferred write: position, then read.
+    positionDeferredRead(count);
+    process(out, count);
 }
 
 void DelayLine::readWholeBlock(int delay, float* out, int count) noexcept {
@@ -294,7 +296,8 @@ void DelayLine::process(wave::BasicBlock<float>& out, int count) noexcept {
         return;
     }
 
-    const int delay = wholeBlockDelay(timeBlock, type);
+    // A moving time reads sample by sample in these styles.
+    const int delay = timeBlock.isConstant() ? wholeBlockDelay(timeBlock, type) : -1;
     if (delay >= 0) {
         readWholeBlock(delay, o, count);
         return;
@@ -411,27 +414,32 @@ void DelayLine::readStretch(float* out, int count) noexcept {
         r.current = 0;
         r.tapDelay[0] = d0;
     }
-    float* tap[2] = {r.taps[0]->data(), r.taps[1]->data()};
-    std::size_t bytes = static_cast<std::size_t>(count) * sizeof(float);
-    readFixed(r.tapDelay[0], tap[0], count);
-    if (r.tapDelay[1] >= 0) {
-        if (r.tapDelay[1] == r.tapDelay[0])
-            std::memcpy(tap[1], tap[0], bytes);
-        else
-            readFixed(r.tapDelay[1], tap[1], count);
-    }
+    // Each tap's samples: in the ring itself where they lie there in one
+    // piece (the fades read them before this block's write), else copied
+    // into a tap block. Two taps at one delay share their samples.
+    float* const own[2] = {r.taps[0]->data(), r.taps[1]->data()};
+    wave::Delay& ring = getDelay();
+    const bool inPlace = getEnvironment().areShortcutsAllowed();
+    auto fetch = [&](int delay, float* spare) -> const float* {
+        if (inPlace) return ring.viewFixed(delay, spare, count);
+        ring.readFixed(delay, spare, count);
+        return spare;
+    };
+    const float* tap[2] = {fetch(r.tapDelay[0], own[0]), own[1]};
+    if (r.tapDelay[1] >= 0) tap[1] = r.tapDelay[1] == r.tapDelay[0] ? tap[0] : fetch(r.tapDelay[1], own[1]);
     bool tabled = static_cast<int>(r.gains.size()) == r.length;
     int i = 0;
     while (i < count) {
         int cur = r.current;
         int next = (cur + 1) & 1;
         if (r.position == 0) {
-            // A new fade towards the delay of this block's start.
+            // A new fade towards the delay of this block's start, read into
+            // a tap block the outgoing tap does not use.
             r.tapDelay[next] = d0;
             if (d0 == r.tapDelay[cur])
-                std::memcpy(tap[next], tap[cur], bytes);
+                tap[next] = tap[cur];
             else
-                readFixed(d0, tap[next], count);
+                tap[next] = fetch(d0, tap[cur] == own[next] ? own[cur] : own[next]);
         }
         int m = std::min(count - i, r.length - r.position);
         const float* incoming = tap[next];

@@ -130,7 +130,7 @@ private:
     std::uint64_t soundEnd_ = 0;
 };
 
-class DelayLine : public DelayLineBase, public PropertyOwner {
+class DelayLine final : public DelayLineBase, public PropertyOwner {
 public:
     enum DelayInterpretation : int {
         kMilliseconds = 0,

@@ -480,6 +480,36 @@ TEST(DelayLine, SteadyStretchEqualsAPlainIntegerRead) {
     EXPECT_GT(loudest, 0.9f);
 }
 
+// A gliding Stretch line reads its taps in the ring itself where they lie
+// there in one piece, and copies them where they wrap or reach past the
+// history. Either way it gives the same samples, also with several fades in
+// one chunk (a fade of 85 samples at 1 kHz) and with two taps sharing one
+// delay.
+TEST(DelayLine, StretchTapsGiveTheSameSamplesReadInPlaceOrCopied) {
+    for (const std::vector<int>& chunks : std::vector<std::vector<int>>{{128}, {5, 128, 37}, {1, 64}}) {
+        SCOPED_TRACE(chunks.size());
+        std::vector<float> outs[2];
+        for (bool inPlace : {true, false}) {
+            Environment e;
+            e.setSampleRate(1000.0f);
+            e.setShortcutsAllowed(inPlace);
+            ScriptedSource input(
+                e, [](std::int64_t t) { return std::sin(0.05f * static_cast<float>(t % 10007)); });
+            // A triangle between 130 and 1630 samples: the ring (8192)
+            // wraps under every tap several times.
+            ScriptedSource time(
+                e, [](std::int64_t t) { return 130.0f + static_cast<float>(std::abs(t % 3000 - 1500)); });
+            DelayLine line(e);
+            line.setInput(&input);
+            line.interpretation.setValue(DelayLine::kSamples);
+            line.readType.setValue(DelayLine::kStretch);
+            line.timeInput.setSource(&time);
+            outs[inPlace ? 0 : 1] = run(e, line, 30000, chunks);
+        }
+        EXPECT_EQ(outs[0], outs[1]);
+    }
+}
+
 // ------------------------------------------------------------------------
 // Changes of the read style.
 

@@ -61,56 +61,9 @@ void Delay::maxBlockSizeChanged() {
     fixedReadPosition_ = baseOffset_ - fixedReadDelay_ - 1;
 }
 
-void Delay::setDeferral(int count) {
-    baseOffset_ = size_ + std::max(count, 0);
-    fixedReadPosition_ = baseOffset_ - fixedReadDelay_ - 1;
-}
-
 void Delay::setFixedReadDelay(int delay) {
     fixedReadDelay_ = std::clamp(delay, 0, maxDelay_);
     fixedReadPosition_ = baseOffset_ - fixedReadDelay_ - 1;
-}
-
-void Delay::copyLimited(float* to, const float* in, int count) const noexcept {
-    // The clamp, then 0 where the sample is NaN or infinite (its magnitude
-    // compares false against the largest float); four at a time.
-    using V = simd::Native;
-    const float limit = writeLimit_;
-    const V::F high = V::splat(limit);
-    const V::F low = V::splat(-limit);
-    const V::F largest = V::splat(std::numeric_limits<float>::max());
-    const V::F zero = V::splat(0.0f);
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        V::F x = V::load(in + i);
-        V::F clamped = simd::min(simd::max(x, low), high);
-        V::store(to + i, simd::select(simd::abs(x) <= largest, clamped, zero));
-    }
-    for (; i < count; ++i) {
-        float x = in[i];
-        float clamped = x < -limit ? -limit : (x > limit ? limit : x);
-        to[i] = std::fabs(x) <= std::numeric_limits<float>::max() ? clamped : 0.0f;
-    }
-}
-
-void Delay::write(const float* in, int count) noexcept {
-    assert(count <= size_);
-    float* ring = ring_.data();
-    int first = std::min(count, size_ - writePosition_);
-    if (writeLimit_ > 0.0f) {
-        copyLimited(ring + writePosition_, in, first);
-        if (count > first) copyLimited(ring, in + first, count - first);
-    } else {
-        std::memcpy(ring + writePosition_, in, static_cast<std::size_t>(first) * sizeof(float));
-        if (count > first)
-            std::memcpy(ring, in + first, static_cast<std::size_t>(count - first) * sizeof(float));
-    }
-    writePosition_ = (writePosition_ + count) & mask_;
-    if (filled_ < size_) {
-        filled_ = std::min(filled_ + count, size_);
-        // The sample just beyond the history reads as silence.
-        if (filled_ < size_) ring[writePosition_] = 0.0f;
-    }
 }
 
 float Delay::clampDelay(float delay, float newest) const {
@@ -120,11 +73,8 @@ float Delay::clampDelay(float delay, float newest) const {
     return delay > longest ? longest : delay;
 }
 
-void Delay::readFixed(int delay, float* out, int count) noexcept {
-    int newest = std::min(getDeferral(), maxDelay_);
-    delay = std::clamp(delay, newest, maxDelay_);
+void Delay::readSplit(int start, float* out, int count) const noexcept {
     const float* ring = ring_.data();
-    int start = (writePosition_ + baseOffset_ - delay - count) & mask_;
     int first = std::min(count, size_ - start);
     if (start < filled_)
         std::memcpy(out, ring + start, static_cast<std::size_t>(first) * sizeof(float));
@@ -191,19 +141,6 @@ void Delay::readAllpass(const float* delays, float& state, float* out, int count
 DelayFilterBase::DelayFilterBase(Environment& environment, int maxDelay, int writeMode)
     : FilterBase(environment), delay_(environment, maxDelay), writeMode_(writeMode) {
     registerComponent();
-}
-
-bool DelayFilterBase::startRead(int count) noexcept {
-    Environment& e = getEnvironment();
-    std::uint64_t position = e.getSamplePosition();
-    if (endPosition_ != position || endPosition_ == e.getFullResetMark()) delay_.clear();
-    endPosition_ = position + static_cast<std::uint64_t>(count);
-    return writeMode_ == kWriteDeferred;
-}
-
-void DelayFilterBase::positionDeferredRead(int count) noexcept {
-    startRead(count);
-    delay_.setDeferral(count);
 }
 
 void DelayFilterBase::readBlock(BasicBlock<float>& out, int count) {

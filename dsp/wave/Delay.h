@@ -37,10 +37,16 @@
 // Threading: construction and setMaxDelay allocate (main thread); reads,
 // writes and produce run on the audio thread and never allocate.
 
+#include "dsp/Simd.h"
 #include "dsp/wave/Producer.h"
 #include "foundation/AlignedBuffer.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace wave {
 
@@ -63,8 +69,43 @@ public:
 
     // Records count samples. With a write limit, each sample is first
     // clamped into [-limit, limit] and a non-finite one recorded as 0.
-    void write(const float* in, int count) noexcept;
-    void readFixed(int delay, float* out, int count) noexcept override;
+    // Defined here, as readFixed: its callers write blocks of a few samples.
+    [[gnu::always_inline]] void write(const float* in, int count) noexcept {
+        assert(count <= size_);
+        float* ring = ring_.data();
+        int first = std::min(count, size_ - writePosition_);
+        const float limit = writeLimit_;
+        if (limit > 0.0f) {
+            copyLimited(ring + writePosition_, in, first, limit);
+            if (count > first) copyLimited(ring, in + first, count - first, limit);
+        } else {
+            std::memcpy(ring + writePosition_, in, static_cast<std::size_t>(first) * sizeof(float));
+            if (count > first)
+                std::memcpy(ring, in + first, static_cast<std::size_t>(count - first) * sizeof(float));
+        }
+        writePosition_ = (writePosition_ + count) & mask_;
+        if (filled_ < size_) {
+            filled_ = std::min(filled_ + count, size_);
+            // The sample just beyond the history reads as silence.
+            if (filled_ < size_) ring[writePosition_] = 0.0f;
+        }
+    }
+    // The samples readFixed(delay, spare, count) gives, without a copy where
+    // they lie in the ring in one recorded piece: a pointer into the ring
+    // (valid until the next write or clear), else spare, filled.
+    const float* viewFixed(int delay, float* spare, int count) noexcept {
+        delay = std::clamp(delay, std::min(getDeferral(), maxDelay_), maxDelay_);
+        int start = (writePosition_ + baseOffset_ - delay - count) & mask_;
+        if (start < filled_ && start + count <= size_) return ring_.data() + start;
+        readSplit(start, spare, count);
+        return spare;
+    }
+    // Defined here: a whole-block read is mostly one copy, and its callers
+    // read blocks of a few samples.
+    void readFixed(int delay, float* out, int count) noexcept override {
+        const float* samples = viewFixed(delay, out, count);
+        if (samples != out) std::memcpy(out, samples, static_cast<std::size_t>(count) * sizeof(float));
+    }
     void readLinear(const float* delays, float* out, int count) noexcept override;
     void readAllpass(const float* delays, float& state, float* out, int count) noexcept override;
 
@@ -77,7 +118,12 @@ public:
 
     // 0: the input of this block is written before reading; count: the write
     // is deferred to the end of the block (base offset = size + count).
-    void setDeferral(int count);
+    void setDeferral(int count) noexcept {
+        count = std::max(count, 0);
+        if (baseOffset_ == size_ + count) return;
+        baseOffset_ = size_ + count;
+        fixedReadPosition_ = baseOffset_ - fixedReadDelay_ - 1;
+    }
     int getDeferral() const { return baseOffset_ - size_; }
 
     // A limit above 0 bounds what the ring records (see write); 0 records
@@ -97,8 +143,32 @@ public:
 
 private:
     void allocate();
-    // Copies count samples into the ring at position, limited (see write).
-    void copyLimited(float* to, const float* in, int count) const noexcept;
+    // Copies count samples, each clamped into [-limit, limit] and 0 where it
+    // is NaN or infinite (its magnitude compares false against the largest
+    // float); four at a time.
+    [[gnu::always_inline]] static void copyLimited(float* to, const float* in, int count,
+                                                   float limit) noexcept {
+        using V = simd::Native;
+        const V::F high = V::splat(limit);
+        const V::F low = V::splat(-limit);
+        const V::F largest = V::splat(std::numeric_limits<float>::max());
+        const V::F zero = V::splat(0.0f);
+        int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            V::F x = V::load(in + i);
+            V::F clamped = simd::min(simd::max(x, low), high);
+            V::store(to + i, simd::select(simd::abs(x) <= largest, clamped, zero));
+        }
+        for (; i < count; ++i) {
+            float x = in[i];
+            float clamped = x < -limit ? -limit : (x > limit ? limit : x);
+            to[i] = std::fabs(x) <= std::numeric_limits<float>::max() ? clamped : 0.0f;
+        }
+    }
+    // readFixed from start where the samples do not lie in the ring in one
+    // recorded piece: the part before the wrap, or silence where it lies
+    // beyond the history, then the part from the ring's start.
+    void readSplit(int start, float* out, int count) const noexcept;
     float clampDelay(float delay, float newest) const;
 
     AlignedBuffer<float> ring_;
@@ -133,11 +203,20 @@ protected:
     // What a pull of a deferred-write filter does before process(): the
     // ring emptied after a gap or a full reset, and positioned for a read of
     // count samples whose write comes at the end of the block.
-    void positionDeferredRead(int count) noexcept;
+    void positionDeferredRead(int count) noexcept {
+        startRead(count);
+        delay_.setDeferral(count);
+    }
 
 private:
     void readBlock(BasicBlock<float>& out, int count);
-    bool startRead(int count) noexcept;
+    bool startRead(int count) noexcept {
+        Environment& e = getEnvironment();
+        std::uint64_t position = e.getSamplePosition();
+        if (endPosition_ != position || endPosition_ == e.getFullResetMark()) delay_.clear();
+        endPosition_ = position + static_cast<std::uint64_t>(count);
+        return writeMode_ == kWriteDeferred;
+    }
 
     Delay delay_;
     int writeMode_;
