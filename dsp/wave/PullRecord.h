@@ -96,6 +96,8 @@ public:
     // The owner's recorded producers computed for the current block.
     void markListed() noexcept {
         const std::uint32_t block = environment_->getBlockCounter();
+        // Some twenty stores a block: unrolled, a store and a load each.
+#pragma GCC unroll 4
         for (Producer* p : listed_)
             p->lastComputed_ = block;
     }
