@@ -105,8 +105,7 @@ template <int P> [[gnu::always_inline]] inline void SignalSmoother::runPairs(Run
     // Two smoothers to a vector of two doubles: each lane computes exactly
     // the scalar recursion above (the same operations in the same order);
     // rectifying clears the sign bit, a lane that does not keeps all bits.
-    // Two samples a step: both smoothers' pairs of inputs come in with two
-    // loads and go out with two stores.
+    // Two samples a step: each smoother's two outputs go out in one store.
     using Double2 = double __attribute__((vector_size(16)));
     using Bits2 = std::uint64_t __attribute__((vector_size(16)));
     using Float2 = float __attribute__((vector_size(8)));
