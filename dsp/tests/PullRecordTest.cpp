@@ -121,6 +121,23 @@ TEST(PullRecord, TakesOnlyWhatTheOwnerComputesOrHeldAndForwardedBlocks) {
             << others;
         EXPECT_TRUE(s.record.contains(source)) << others;
     }
+    // One the owner's kernels compute and mark themselves counts as the
+    // owner's too, and its mark is left to its own run.
+    {
+        SettledSum s;
+        test::CountingSource source(s.e);
+        s.sum.add(&source, 1.0f);
+        s.record.reserve();
+        s.pulled(16);
+        const Producer* listed[] = {&s.sum};
+        const Producer* selfMarked[] = {&source};
+        ASSERT_TRUE(s.record.take(s.e.getBlockCounter(), s.e.getGraphSerial(), listed, 1, selfMarked, 1));
+        EXPECT_FALSE(s.record.contains(source));
+        s.e.nextBlock();
+        s.record.markListed();
+        EXPECT_TRUE(s.sum.isComputedThisBlock());
+        EXPECT_FALSE(source.isComputedThisBlock());
+    }
     {
         SettledSum s;
         test::FixedDelayTap tap(s.e, 64, wave::DelayFilterBase::kWriteDeferred, 32);

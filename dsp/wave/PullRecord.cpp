@@ -56,8 +56,8 @@ void PullRecord::reserve() {
     marks_.reserve(producers * Producer::kMaxRenderMarks);
 }
 
-bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed,
-                      int count) noexcept {
+bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed, int count,
+                      const Producer* const* selfMarked, int selfMarkedCount) noexcept {
     clear();
     listed_.clear();
     held_.clear();
@@ -84,7 +84,9 @@ bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer*
         bool added;
         if (listed(p)) {
             added = add(listed_, p);
-        } else if (pulled) {
+        } else if (pulled ||
+                   (selfMarked != nullptr && std::find(selfMarked, selfMarked + std::max(selfMarkedCount, 0),
+                                                       p) != selfMarked + std::max(selfMarkedCount, 0))) {
             continue;
         } else if (p->heldFor_ >= 0) {
             held = std::min(held, p->heldFor_);
