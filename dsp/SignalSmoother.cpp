@@ -105,9 +105,11 @@ template <int P> [[gnu::always_inline]] inline void SignalSmoother::runPairs(Run
     // Two smoothers to a vector of two doubles: each lane computes exactly
     // the scalar recursion above (the same operations in the same order);
     // rectifying clears the sign bit, a lane that does not keeps all bits.
+    // Two samples a step: each smoother's two outputs go out in one store.
     using Double2 = double __attribute__((vector_size(16)));
     using Bits2 = std::uint64_t __attribute__((vector_size(16)));
     using Float2 = float __attribute__((vector_size(8)));
+    using Float4 = float __attribute__((vector_size(16)));
     constexpr std::uint64_t kAll = ~std::uint64_t(0);
     constexpr std::uint64_t kMagnitude = kAll >> 1;
     Double2 g[P], a[P], low[P], band[P];
@@ -127,15 +129,38 @@ template <int P> [[gnu::always_inline]] inline void SignalSmoother::runPairs(Run
         y[2 * p] = r0.y;
         y[2 * p + 1] = r1.y;
     }
-    for (int i = 0; i < count; ++i) {
+    // One sample of pair p from its lanes' inputs v, giving its lanes' outputs.
+    auto step = [&](int p, Double2 v) {
+        v = reinterpret_cast<Double2>(reinterpret_cast<Bits2>(v) & keep[p]);
+        const Double2 next = low[p] + g[p] * band[p];
+        band[p] = band[p] * a[p] + (v - low[p]) * g[p];
+        low[p] = next;
+        return __builtin_convertvector(low[p], Float2);
+    };
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
 #pragma GCC unroll 2
         for (int p = 0; p < P; ++p) {
-            Double2 v = Double2{static_cast<double>(x[2 * p][i]), static_cast<double>(x[2 * p + 1][i])};
-            v = reinterpret_cast<Double2>(reinterpret_cast<Bits2>(v) & keep[p]);
-            const Double2 next = low[p] + g[p] * band[p];
-            band[p] = band[p] * a[p] + (v - low[p]) * g[p];
-            low[p] = next;
-            const Float2 out = __builtin_convertvector(low[p], Float2);
+            Float2 x0;
+            Float2 x1;
+            __builtin_memcpy(&x0, x[2 * p] + i, sizeof(x0));
+            __builtin_memcpy(&x1, x[2 * p + 1] + i, sizeof(x1));
+            const Float4 both = __builtin_shufflevector(x0, x1, 0, 2, 1, 3);
+            const Float2 out0 =
+                step(p, __builtin_convertvector(__builtin_shufflevector(both, both, 0, 1), Double2));
+            const Float2 out1 =
+                step(p, __builtin_convertvector(__builtin_shufflevector(both, both, 2, 3), Double2));
+            const Float4 outs = __builtin_shufflevector(out0, out1, 0, 2, 1, 3);
+            __builtin_memcpy(y[2 * p] + i, &outs, sizeof(Float2));
+            __builtin_memcpy(y[2 * p + 1] + i, reinterpret_cast<const char*>(&outs) + sizeof(Float2),
+                             sizeof(Float2));
+        }
+    }
+    for (; i < count; ++i) {
+#pragma GCC unroll 2
+        for (int p = 0; p < P; ++p) {
+            const Float2 out =
+                step(p, Double2{static_cast<double>(x[2 * p][i]), static_cast<double>(x[2 * p + 1][i])});
             y[2 * p][i] = out[0];
             y[2 * p + 1][i] = out[1];
         }

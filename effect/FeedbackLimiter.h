@@ -31,6 +31,12 @@ public:
 
     void process(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
                  wave::ProduceMode mode) noexcept override;
+    // What a pull computes, for an owner that computed the input's block in
+    // already and marks this gain computed (its levels mark themselves).
+    void produceFrom(const wave::BasicBlock<float>& in, int count) noexcept {
+        setCurrentBlock(*getOwnBlock());
+        process(in, getOwnBlock(), count, wave::Environment::kPulled);
+    }
 
     // The kernel's rule while it reads the delay line's own block: a
     // constant gain block within 1.1920929e-7 (FLT_EPSILON) of 1 hands that

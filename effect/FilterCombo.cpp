@@ -87,6 +87,23 @@ bool FilterCombo::mixesHeld() const {
     return true;
 }
 
+wave::Producer* FilterCombo::settledSource() const {
+    if (output_.getForward() != nullptr || filters_[1]->getInput() == secondInput_.get() || !mixesHeld())
+        return nullptr;
+    // What filtersOff asks of the held mixes.
+    bool off = true;
+    for (const auto& filter : filters_) {
+        const wave::BasicBlock<float>& mix = filter->mix.getOwnSource().getCurrentBlock();
+        off = off && mix.isConstant() && mix.data()[0] == 0.0f &&
+              filter->mix.getParameter().getTarget() == 0.0f;
+    }
+    if (off || routedOutput_->getForward() == nullptr) return nullptr;
+    wave::Producer* source = routedOutput_->getForward();
+    while (source->getForward() != nullptr)
+        source = source->getForward();
+    return source;
+}
+
 void FilterCombo::stopForwarding() noexcept {
     if (output_.getForward() == nullptr) return;
     // A forwarded pull renders no mix; the block that just ended counts as

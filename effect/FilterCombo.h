@@ -85,12 +85,29 @@ public:
 
     void propertyChanged(AbstractProperty& property) override;
 
+    // For an owner that leaves the output's pulls of held and forwarding
+    // producers to a record of them (wave::PullRecord): the producer whose
+    // block the output hands on through a settled routing (both mixes
+    // held, not both at 0, the routed output forwarding, filter 2 reading
+    // its input directly), or null. While none of that changes (each change
+    // moves the environment's graph serial), produceSettled() computes what
+    // a pull of the output computes but for those pulls: the filters' run
+    // and source's pull (the routed filter, or the parallel sum), whose
+    // block it hands on. The owner marks the output computed.
+    wave::Producer* settledSource() const;
+    void produceSettled(wave::Producer& source, int count) noexcept {
+        if (routing.getValue() != FilterRouting::kPerChannel && filters_[1]->getInput() != secondInput_.get())
+            filters_[0]->computeTogether(*filters_[1], count);
+        output_.handOn(source.pull(count));
+    }
+
 private:
     // Hands on the routed output, or the input while both filters are off.
     class Output : public wave::Producer {
     public:
         explicit Output(FilterCombo& owner);
         void produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept override;
+        void handOn(const wave::BasicBlock<float>& block) { setCurrentBlock(block); }
 
     private:
         FilterCombo& owner_;

@@ -5,6 +5,7 @@
 #include "dsp/VolumeFilter.h"
 #include "effect/DelayTimeController.h"
 #include "effect/FeedbackLimiter.h"
+#include "effect/FilterCombo.h"
 #include "effect/FiniteInput.h"
 
 #include <algorithm>
@@ -57,10 +58,22 @@ void SettledDelayPath::listComputed() noexcept {
         for (const wave::Producer* p : std::initializer_list<const wave::Producer*>{
                  ch.input, ch.finite, ch.line, ch.lineInput, ch.pan, ch.dry, ch.output})
             computed_[static_cast<std::size_t>(k++)] = p;
-        // A feedback gain that reads the filters is pulled (not marked first).
-        if (!ch.feedbackFiltered) computed_[static_cast<std::size_t>(k++)] = ch.feedback;
+        // A feedback gain that reads the filters is pulled (not marked
+        // first), but where this path computes their combination.
+        if (!ch.feedbackFiltered || ch.feedbackSource != nullptr)
+            computed_[static_cast<std::size_t>(k++)] = ch.feedback;
         if (ch.movingTime == nullptr) computed_[static_cast<std::size_t>(k++)] = ch.delayTime;
+        if (ch.outputSource != nullptr) computed_[static_cast<std::size_t>(k++)] = ch.outputFilters;
+        if (ch.feedbackSource != nullptr) computed_[static_cast<std::size_t>(k++)] = ch.feedbackFilters;
     }
+    int m = 0;
+    for (const Channel& ch : channels_) {
+        if (ch.feedbackSource == nullptr) continue;
+        for (const wave::Producer* level :
+             {ch.feedback->getNumeratorLevel(), ch.feedback->getDenominatorLevel()})
+            if (level != nullptr) selfMarked_[static_cast<std::size_t>(m++)] = level;
+    }
+    selfMarkedCount_ = m;
     for (MidSideConverter* coder : {channels_[0].inputCoder, channels_[0].outputCoder})
         for (int c = 0; c < 2 && coder != nullptr; ++c)
             computed_[static_cast<std::size_t>(k++)] = &coder->getOutput(c);
@@ -68,10 +81,16 @@ void SettledDelayPath::listComputed() noexcept {
 }
 
 std::array<wave::Producer*, 10> SettledDelayPath::movingSources() const noexcept {
+    // A settled combination by the producer it hands on.
     auto feedback = [](const Channel& ch) -> wave::Producer* {
-        return ch.feedbackFiltered && ch.feedbackRuns ? ch.feedback : nullptr;
+        if (!ch.feedbackFiltered || !ch.feedbackRuns) return nullptr;
+        return ch.feedbackSource != nullptr ? ch.feedbackSource : ch.feedback;
     };
-    auto output = [](const Channel& ch) { return ch.outputFiltersRun ? ch.outputFilters : nullptr; };
+    auto output = [](const Channel& ch) -> wave::Producer* {
+        return !ch.outputFiltersRun         ? nullptr
+               : ch.outputSource != nullptr ? ch.outputSource
+                                            : ch.outputFilters;
+    };
     const Channel& left = channels_[0];
     const Channel& right = channels_[1];
     return {left.movingGains[0], left.movingGains[1], right.movingGains[0], right.movingGains[1],
@@ -202,7 +221,10 @@ bool SettledDelayPath::arm(int count) noexcept {
         settled = false;
     }
     prepared_ = false;
-    if (!settled || !record_.take(graphBlock(), serial, computed_.data(), computedCount_) || !checkRecord()) {
+    if (!settled ||
+        !record_.take(graphBlock(), serial, computed_.data(), computedCount_, selfMarked_.data(),
+                      selfMarkedCount_) ||
+        !checkRecord()) {
         record_.clear();
         refused_ = true;
         refusedSerial_ = serial;
@@ -226,9 +248,17 @@ bool SettledDelayPath::pullMoving(int count) noexcept {
     return true;
 }
 
-void SettledDelayPath::pullFilters(int count) noexcept {
-    for (int k = 0; k < filterPullCount_; ++k)
-        filterPulls_[static_cast<std::size_t>(k)]->pull(count);
+void SettledDelayPath::pullFilters(int count, bool arming) noexcept {
+    for (int k = 0; k < filterPullCount_; ++k) {
+        const FilterPull& f = filterPulls_[static_cast<std::size_t>(k)];
+        if (f.combo == nullptr) {
+            f.pulled->pull(count);
+            continue;
+        }
+        f.combo->produceSettled(*f.source, count);
+        if (f.limiter != nullptr && !arming)
+            f.limiter->produceFrom(f.combo->getOutput()->getCurrentBlock(), count);
+    }
 }
 
 bool SettledDelayPath::prepareFilters(int count) noexcept {
@@ -246,7 +276,7 @@ bool SettledDelayPath::prepareFilters(int count) noexcept {
         before[static_cast<std::size_t>(k)] = p != nullptr && p->isComputedThisBlock();
     }
     if (!record_.keepComputed()) return false;
-    pullFilters(count);
+    pullFilters(count, true);
     for (int k = 0; k < computedCount_; ++k) {
         const wave::Producer* p = computed_[static_cast<std::size_t>(k)];
         if (p != nullptr && !before[static_cast<std::size_t>(k)] && p->isComputedThisBlock()) return false;
@@ -444,12 +474,27 @@ bool SettledDelayPath::checkNeeds() noexcept {
     // The filters that run, pulled as the graph pulls them: the channels'
     // outputs first, then the lines' inputs.
     filterPullCount_ = 0;
-    for (const Channel& ch : channels_)
-        if (ch.outputFiltersRun)
-            filterPulls_[static_cast<std::size_t>(filterPullCount_++)] = ch.outputFilters;
-    for (const Channel& ch : channels_)
-        if (ch.feedbackFiltered && ch.feedbackRuns)
-            filterPulls_[static_cast<std::size_t>(filterPullCount_++)] = ch.feedback;
+    for (Channel& ch : channels_) {
+        ch.outputSource =
+            ch.outputFiltersRun && ch.outputCombo != nullptr ? ch.outputCombo->settledSource() : nullptr;
+        FilterPull& f = filterPulls_[static_cast<std::size_t>(filterPullCount_)];
+        if (ch.outputFiltersRun) {
+            f = {ch.outputFilters, ch.outputSource != nullptr ? ch.outputCombo : nullptr, ch.outputSource,
+                 nullptr};
+            ++filterPullCount_;
+        }
+    }
+    for (Channel& ch : channels_) {
+        const bool runs = ch.feedbackFiltered && ch.feedbackRuns;
+        ch.feedbackSource = runs && ch.feedbackCombo != nullptr ? ch.feedbackCombo->settledSource() : nullptr;
+        FilterPull& f = filterPulls_[static_cast<std::size_t>(filterPullCount_)];
+        if (runs) {
+            const bool settled = ch.feedbackSource != nullptr;
+            f = {ch.feedback, settled ? ch.feedbackCombo : nullptr, ch.feedbackSource,
+                 settled ? ch.feedback : nullptr};
+            ++filterPullCount_;
+        }
+    }
     filtered_ = filterPullCount_ > 0;
     // The four filters of a position run together and read both lines and
     // both pan mixes: a pull of any filter computes both pan mixes.
@@ -477,7 +522,10 @@ bool SettledDelayPath::checkRecord() const noexcept {
         if (!record_.contains(*ch.line) || !record_.contains(*ch.lineInput) ||
             !record_.contains(*ch.output) || record_.contains(*ch.input) != ch.inputRuns ||
             record_.contains(*ch.finite) != ch.inputRuns ||
-            record_.contains(*ch.feedback) != (ch.feedbackRuns && !ch.feedbackFiltered) ||
+            record_.contains(*ch.feedback) !=
+                (ch.feedbackRuns && (!ch.feedbackFiltered || ch.feedbackSource != nullptr)) ||
+            (ch.outputSource != nullptr && !record_.contains(*ch.outputFilters)) ||
+            (ch.feedbackSource != nullptr && !record_.contains(*ch.feedbackFilters)) ||
             record_.contains(*ch.pan) != ch.panRuns || record_.contains(*ch.dry) != ch.dryRuns ||
             (ch.source != ch.finite && record_.contains(*ch.source) != codedInputsRun_) ||
             (ch.result != ch.output && !record_.contains(*ch.result)))

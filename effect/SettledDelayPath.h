@@ -61,6 +61,15 @@
 // notePulledSince); arming is refused when those pulls computed any other
 // producer of this path. The feedback gain is then not on the record's list
 // (the level smoothers it runs are not either).
+// A combination whose routing and mixes are settled (FilterCombo::
+// settledSource) is not pulled but computed here: its filters run and the
+// producer its output hands on (the routed filter or the parallel sum) is
+// pulled, as its output's pull would; the output and the feedback gain that
+// reads it are then this path's (the gain computed from the output's block,
+// its two level smoothers marking themselves), and the routed output's
+// forward and the held mixes are left on the graph by the record. The
+// preparation computes such a combination that way too (the graph computes
+// its output and feedback gain after it).
 //
 // It stays armed while the record stands (the graph
 // serial unchanged: any parameter, reset, MIDI event, release or new forward
@@ -86,6 +95,7 @@
 class DelayLine;
 class DelayTimeController;
 class FeedbackLimiter;
+class FilterCombo;
 class FiniteInput;
 class MidSideConverter;
 class VolumeFilter;
@@ -122,6 +132,9 @@ public:
         // forwards to the line or the pan mix while its filters are off.
         const wave::Producer* feedbackFilters = nullptr;
         wave::Producer* outputFilters = nullptr;
+        // The combinations those outputs belong to.
+        FilterCombo* feedbackCombo = nullptr;
+        FilterCombo* outputCombo = nullptr;
     };
 
     SettledDelayPath(wave::Environment& environment, const std::array<Parts, 2>& channels);
@@ -174,6 +187,11 @@ private:
         bool feedbackFiltered = false;
         bool outputFiltered = false;
         bool outputFiltersRun = false;
+        // Where a combination that runs is settled (FilterCombo::
+        // settledSource), the producer its output hands on: the output is
+        // then computed here, and the feedback gain from its block.
+        wave::Producer* outputSource = nullptr;
+        wave::Producer* feedbackSource = nullptr;
         // Whether the feedback gain and the dry gate compute (not 1 or 0).
         bool feedbackScales = false;
         bool dryScales = false;
@@ -245,9 +263,12 @@ private:
     // Pulls the moving gains of the current block into the output terms,
     // then the moving times; false when a gain spares its signal.
     bool pullMoving(int count) noexcept;
-    // Pulls the filters that run (the output filters, then the feedback
-    // gains), once the lines and pan mixes are computed.
-    void pullFilters(int count) noexcept;
+    // Computes or pulls the filters that run (the output filters, then the
+    // feedback gains), once the lines and pan mixes are computed: a settled
+    // combination through FilterCombo::produceSettled (and its feedback gain
+    // from its block, but when arming: the graph computes it then), any
+    // other by a pull.
+    void pullFilters(int count, bool arming = false) noexcept;
     // The preparation's pulls of what the filters read, the note of them,
     // the filters' pulls and the note of what those computed; false when
     // the filters' pulls computed a producer of this path.
@@ -269,8 +290,16 @@ private:
     // computed noted), and which they were.
     bool moving_ = false;
     bool filtered_ = false;
-    // The filters' producers pulled in each block, in the graph's order.
-    std::array<wave::Producer*, 4> filterPulls_{};
+    // The filters run in each block, in the graph's order: a producer
+    // pulled, or a settled combination computed (and the feedback gain that
+    // reads it, if any).
+    struct FilterPull {
+        wave::Producer* pulled = nullptr;
+        FilterCombo* combo = nullptr;
+        wave::Producer* source = nullptr;
+        FeedbackLimiter* limiter = nullptr;
+    };
+    std::array<FilterPull, 4> filterPulls_{};
     int filterPullCount_ = 0;
     // The moving gains in the order the graph pulls them, and the terms
     // their blocks go to.
@@ -291,8 +320,12 @@ private:
     bool codedInputsRun_ = false;
     // The producers this path computes (the record's list; a line's time
     // controller only while the time is settled).
-    std::array<const wave::Producer*, 22> computed_{};
+    std::array<const wave::Producer*, 30> computed_{};
     int computedCount_ = 0;
+    // The level smoothers of the feedback gains computed here, which mark
+    // themselves computed.
+    std::array<const wave::Producer*, 4> selfMarked_{};
+    int selfMarkedCount_ = 0;
     // Lists computed_ for the channels' times as checkWiring found them.
     void listComputed() noexcept;
     // The environment's word (getBlockAndSerial) after the graph's last

@@ -287,6 +287,8 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
         part.outputCoder = outputConverter_.get();
         part.feedbackFilters = channel.feedbackFilters_->getOutput();
         part.outputFilters = channel.outputFilters_->getOutput();
+        part.feedbackCombo = channel.feedbackFilters_.get();
+        part.outputCombo = channel.outputFilters_.get();
     }
     settledPath_ = std::make_unique<SettledDelayPath>(e, parts);
 }

@@ -252,24 +252,45 @@ void Mixer::produceFastSum(wave::BasicBlock<float>* block, int count) noexcept {
 }
 
 void Mixer::produceSettled(const SettledTerm* settled, int used, int count) noexcept {
-    // Two or three constant gains (the settled delay's mixes at rest): the
-    // sum straight from the terms, as finishSum gives it.
-    if (used == 2 || used == 3) {
+    // The settled delay's mixes at rest: two or three constant gains, the sum
+    // straight from the terms, or a lone unity gain handing its signal on, as
+    // finishSum gives them; anything else goes the general way.
+    auto sum = [&](const wave::BasicBlock<float>& x0, float g0, const wave::BasicBlock<float>& x1, float g1,
+                   const wave::BasicBlock<float>* x2, float g2) {
+        wave::BasicBlock<float>* block = getOwnBlock();
+        sumConstantGains(x0.data(), g0, x1.data(), g1, x2 != nullptr ? x2->data() : nullptr, g2,
+                         block->data(), roundUp4(count));
+        setCurrentBlock(*block);
+        block->setConstant(x0.isConstant() && x1.isConstant() && (x2 == nullptr || x2->isConstant()));
+    };
+    if (used == 2) {
         const wave::BasicBlock<float>& g0 = *settled[0].gain;
         const wave::BasicBlock<float>& g1 = *settled[1].gain;
-        const wave::BasicBlock<float>& g2 = *settled[used - 1].gain;
+        if (g0.isConstant() && g1.isConstant()) {
+            sum(settled[0].signal->getCurrentBlock(), g0.data()[0], settled[1].signal->getCurrentBlock(),
+                g1.data()[0], nullptr, 0.0f);
+            return;
+        }
+    } else if (used == 3) {
+        const wave::BasicBlock<float>& g0 = *settled[0].gain;
+        const wave::BasicBlock<float>& g1 = *settled[1].gain;
+        const wave::BasicBlock<float>& g2 = *settled[2].gain;
         if (g0.isConstant() && g1.isConstant() && g2.isConstant()) {
-            const wave::BasicBlock<float>& x0 = settled[0].signal->getCurrentBlock();
-            const wave::BasicBlock<float>& x1 = settled[1].signal->getCurrentBlock();
-            const wave::BasicBlock<float>& x2 = settled[used - 1].signal->getCurrentBlock();
-            wave::BasicBlock<float>* block = getOwnBlock();
-            sumConstantGains(x0.data(), g0.data()[0], x1.data(), g1.data()[0],
-                             used == 3 ? x2.data() : nullptr, g2.data()[0], block->data(), roundUp4(count));
-            setCurrentBlock(*block);
-            block->setConstant(x0.isConstant() && x1.isConstant() && x2.isConstant());
+            sum(settled[0].signal->getCurrentBlock(), g0.data()[0], settled[1].signal->getCurrentBlock(),
+                g1.data()[0], &settled[2].signal->getCurrentBlock(), g2.data()[0]);
+            return;
+        }
+    } else if (used == 1) {
+        const wave::BasicBlock<float>& gain = *settled[0].gain;
+        if (gain.isConstant() && std::fabs(gain.data()[0] - 1.0f) <= kEpsilon) {
+            setCurrentBlock(settled[0].signal->getCurrentBlock());
             return;
         }
     }
+    produceSettledGeneral(settled, used, count);
+}
+
+void Mixer::produceSettledGeneral(const SettledTerm* settled, int used, int count) noexcept {
     Term terms[kFastSumInputs];
     used = std::clamp(used, 0, kFastSumInputs);
     for (int k = 0; k < used; ++k)

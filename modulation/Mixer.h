@@ -95,6 +95,9 @@ private:
     };
     void produceGeneral(wave::BasicBlock<float>* block, int count) noexcept;
     void produceFastSum(wave::BasicBlock<float>* block, int count) noexcept;
+    // produceSettled for the mixes its own branches leave (kept apart so
+    // that those need no room for the gathered terms).
+    [[gnu::noinline]] void produceSettledGeneral(const SettledTerm* terms, int used, int count) noexcept;
     // The sum of the gathered terms into block (or the zero block, or a
     // lone unity term's signal) as the current block. Inlined into both
     // callers: a mix of the graph is one call.

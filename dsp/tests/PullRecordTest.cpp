@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 using wave::Environment;
@@ -96,6 +99,44 @@ TEST(PullRecord, TakesOnlyWhatTheOwnerComputesOrHeldAndForwardedBlocks) {
         s.pulled(16);
         EXPECT_FALSE(s.take());
         EXPECT_FALSE(s.record.isTaken());
+    }
+    // On the owner's list it counts as the owner's, in a short list and in
+    // one longer than the few an owner usually has.
+    for (int others : {0, 40}) {
+        SettledSum s;
+        test::CountingSource source(s.e);
+        s.sum.add(&source, 1.0f);
+        std::vector<std::unique_ptr<test::CountingSource>> idle;
+        std::vector<const Producer*> listed;
+        for (int k = 0; k < others; ++k) {
+            idle.push_back(std::make_unique<test::CountingSource>(s.e));
+            listed.push_back(idle.back().get());
+        }
+        listed.push_back(&s.sum);
+        listed.push_back(&source);
+        s.record.reserve();
+        s.pulled(16);
+        ASSERT_TRUE(s.record.take(s.e.getBlockCounter(), s.e.getGraphSerial(), listed.data(),
+                                  static_cast<int>(listed.size())))
+            << others;
+        EXPECT_TRUE(s.record.contains(source)) << others;
+    }
+    // One the owner's kernels compute and mark themselves counts as the
+    // owner's too, and its mark is left to its own run.
+    {
+        SettledSum s;
+        test::CountingSource source(s.e);
+        s.sum.add(&source, 1.0f);
+        s.record.reserve();
+        s.pulled(16);
+        const Producer* listed[] = {&s.sum};
+        const Producer* selfMarked[] = {&source};
+        ASSERT_TRUE(s.record.take(s.e.getBlockCounter(), s.e.getGraphSerial(), listed, 1, selfMarked, 1));
+        EXPECT_FALSE(s.record.contains(source));
+        s.e.nextBlock();
+        s.record.markListed();
+        EXPECT_TRUE(s.sum.isComputedThisBlock());
+        EXPECT_FALSE(source.isComputedThisBlock());
     }
     {
         SettledSum s;

@@ -250,17 +250,20 @@ TEST(SmootherTogether, EachGetsWhatItGetsAlone) {
         for (auto& s : together)
             group.push_back(s.get());
         for (int block = 0; block < 30; ++block) {
+            // Odd block lengths as well as even ones.
+            const int count = block % 3 == 1 ? 17 : 96;
             e.nextBlock();
-            if (block % 5 == 2) together[0]->pull(96); // already computed: left alone
-            SignalSmoother::processTogether(group.data(), n, 96);
+            if (block % 5 == 2) together[0]->pull(count); // already computed: left alone
+            SignalSmoother::processTogether(group.data(), n, count);
             for (int k = 0; k < n; ++k) {
-                const wave::BasicBlock<float>& x = alone[std::size_t(k)]->pull(96);
-                const wave::BasicBlock<float>& y = together[std::size_t(k)]->pull(96);
-                ASSERT_EQ(std::memcmp(x.data(), y.data(), 96 * sizeof(float)), 0) << k << " block " << block;
+                const wave::BasicBlock<float>& x = alone[std::size_t(k)]->pull(count);
+                const wave::BasicBlock<float>& y = together[std::size_t(k)]->pull(count);
+                ASSERT_EQ(std::memcmp(x.data(), y.data(), std::size_t(count) * sizeof(float)), 0)
+                    << k << " block " << block;
                 ASSERT_EQ(x.isConstant(), y.isConstant()) << k << " block " << block;
                 ASSERT_EQ(alone[std::size_t(k)]->getLow(), together[std::size_t(k)]->getLow()) << k;
             }
-            e.process(96, 0);
+            e.process(count, 0);
         }
     }
 }

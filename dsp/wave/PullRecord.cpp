@@ -1,8 +1,49 @@
 #include "dsp/wave/PullRecord.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace wave {
+
+namespace {
+// The owner's few producers as a small open-addressed set: take() asks it
+// of every producer computed in the recorded block.
+class ListedSet {
+public:
+    ListedSet(const Producer* const* listed, int count) : listed_(listed), count_(count) {
+        if (count_ > kSlots / 2) return; // too many for the table: looked up in the list
+        for (int k = 0; k < count_; ++k) {
+            const Producer* p = listed[k];
+            if (p == nullptr) continue;
+            std::uint32_t slot = hash(p);
+            while (slots_[slot] != nullptr && slots_[slot] != p)
+                slot = (slot + 1) & (kSlots - 1);
+            slots_[slot] = p;
+        }
+        hashed_ = true;
+    }
+    bool contains(const Producer* p) const {
+        if (!hashed_) return std::find(listed_, listed_ + count_, p) != listed_ + count_;
+        if (p == nullptr) return std::find(listed_, listed_ + count_, p) != listed_ + count_;
+        for (std::uint32_t slot = hash(p);; slot = (slot + 1) & (kSlots - 1)) {
+            if (slots_[slot] == p) return true;
+            if (slots_[slot] == nullptr) return false;
+        }
+    }
+
+private:
+    static constexpr int kSlots = 64;
+    static std::uint32_t hash(const Producer* p) {
+        // Fibonacci hashing of the address, its top six bits.
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+        return static_cast<std::uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    const Producer* const* listed_;
+    int count_;
+    bool hashed_ = false;
+    const Producer* slots_[kSlots] = {};
+};
+} // namespace
 
 PullRecord::~PullRecord() {
     environment_->cancelDeferredMarks(this);
@@ -15,15 +56,15 @@ void PullRecord::reserve() {
     marks_.reserve(producers * Producer::kMaxRenderMarks);
 }
 
-bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed,
-                      int count) noexcept {
+bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed, int count,
+                      const Producer* const* selfMarked, int selfMarkedCount) noexcept {
     clear();
     listed_.clear();
     held_.clear();
     forwarded_.clear();
     marks_.clear();
-    const Producer* const* end = computed + std::max(count, 0);
-    auto listed = [&](const Producer* p) { return std::find(computed, end, p) != end; };
+    const ListedSet listedSet(computed, std::max(count, 0));
+    auto listed = [&](const Producer* p) { return listedSet.contains(p); };
     for (const Producer* p : environment_->getProcessingList())
         if (!listed(p)) return false;
     // Within the room reserve() made: no allocation here.
@@ -43,7 +84,9 @@ bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer*
         bool added;
         if (listed(p)) {
             added = add(listed_, p);
-        } else if (pulled) {
+        } else if (pulled ||
+                   (selfMarked != nullptr && std::find(selfMarked, selfMarked + std::max(selfMarkedCount, 0),
+                                                       p) != selfMarked + std::max(selfMarkedCount, 0))) {
             continue;
         } else if (p->heldFor_ >= 0) {
             held = std::min(held, p->heldFor_);

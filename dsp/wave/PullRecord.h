@@ -66,8 +66,11 @@ public:
     // as the serial stood when it was made. False (recording nothing) when
     // one computed without being on the list, held or forwarded, when the
     // processing list holds a producer not on the list, or when there is no
-    // room. A deferred block is caught up first.
-    bool take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed, int count) noexcept;
+    // room. A deferred block is caught up first. selfMarked: producers the
+    // owner's kernels compute as well, but which mark themselves computed
+    // when they run (markListed leaves them alone, and nothing else does).
+    bool take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed, int count,
+              const Producer* const* selfMarked = nullptr, int selfMarkedCount = 0) noexcept;
     // Notes the producers computed so far in the current block (the owner's
     // own pulls, made first in it): a take() of this block leaves them out.
     // False when there is no room.
@@ -96,6 +99,8 @@ public:
     // The owner's recorded producers computed for the current block.
     void markListed() noexcept {
         const std::uint32_t block = environment_->getBlockCounter();
+        // Some twenty stores a block: unrolled, a store and a load each.
+#pragma GCC unroll 4
         for (Producer* p : listed_)
             p->lastComputed_ = block;
     }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -149,4 +151,80 @@ TEST(Mixer, InputCountChangesKeepGainRange) {
     auto out = test::runBlock(e, m, 4);
     EXPECT_EQ(out, std::vector<float>(4, 0.0f));
     m.setInputSignal(5, nullptr); // ignored
+}
+
+// A settled sum (signals and gains computed first, the terms handed over)
+// gives what a pull of the same mix gives in the same block: the same bits,
+// the same constancy, and a lone unity term's own block handed on.
+TEST(Mixer, SettledSumMatchesThePull) {
+    struct In {
+        float constantSignal; // NaN: a ramp
+        float gain;           // NaN: a moving gain
+    };
+    const float ramp = std::nanf("");
+    const std::vector<std::vector<In>> cases = {
+        {{ramp, 0.0f}},
+        {{ramp, 1.0f}},
+        {{ramp, 0.5f}},
+        {{ramp, 0.0f}, {ramp, 1.0f}},
+        {{ramp, 0.7f}, {ramp, 0.3f}},
+        {{0.25f, 2.0f}, {3.0f, 0.5f}},
+        {{0.25f, 2.0f}, {ramp, 0.5f}},
+        {{ramp, 0.5f}, {0.1f, -1.0f}, {ramp, 0.25f}},
+        {{ramp, 0.9f}, {ramp, ramp}},
+        {{ramp, ramp}, {ramp, 0.5f}, {ramp, 0.3f}},
+        {{ramp, 0.5f}, {0.1f, -1.0f}, {ramp, 0.25f}, {ramp, 0.125f}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const std::vector<In>& inputs = cases[c];
+        wave::Environment e;
+        std::vector<std::unique_ptr<wave::Producer>> keep;
+        const auto n = static_cast<std::int32_t>(inputs.size());
+        Mixer settled(e, n);
+        Mixer pulled(e, n);
+        std::vector<wave::Producer*> signals;
+        std::vector<wave::Producer*> gains;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const In& in = inputs[static_cast<std::size_t>(i)];
+            if (std::isnan(in.constantSignal))
+                keep.push_back(std::make_unique<test::FunctionSource>(
+                    e, [i](long k) { return 0.37f * float(k) - 1.1f * float(i); }));
+            else
+                keep.push_back(std::make_unique<test::ConstantSource>(e, in.constantSignal));
+            signals.push_back(keep.back().get());
+            for (Mixer* m : {&settled, &pulled}) {
+                m->setGainRange(-4.0f, 4.0f);
+                m->setInputSignal(i, signals.back());
+                if (std::isnan(in.gain))
+                    m->getInput(i).gain.setSource(
+                        keep.emplace_back(std::make_unique<test::FunctionSource>(
+                                              e, [](long k) { return 0.01f * float(k % 7); }))
+                            .get());
+                else
+                    m->getInput(i).gain.getParameter().setValue(in.gain, 0.0f);
+            }
+        }
+        constexpr int kCount = 14;
+        for (int block = 0; block < 2; ++block) {
+            e.nextBlock();
+            const wave::BasicBlock<float>& expected = pulled.pull(kCount);
+            std::vector<Mixer::SettledTerm> terms;
+            for (std::int32_t i = 0; i < n; ++i) {
+                const wave::BasicBlock<float>& gain = settled.getInput(i).gain.pull(kCount);
+                if (Mixer::sparesSignal(gain)) continue;
+                signals[static_cast<std::size_t>(i)]->pull(kCount);
+                terms.push_back({signals[static_cast<std::size_t>(i)], &gain});
+            }
+            settled.produceSettled(terms.data(), static_cast<int>(terms.size()), kCount);
+            const wave::BasicBlock<float>& got = settled.getCurrentBlock();
+            EXPECT_EQ(&got == &settled.getOwnBlock()[0], &expected == &pulled.getOwnBlock()[0])
+                << "case " << c;
+            EXPECT_EQ(got.isConstant(), expected.isConstant()) << "case " << c;
+            for (int k = 0; k < kCount; ++k)
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got.data()[k]),
+                          std::bit_cast<std::uint32_t>(expected.data()[k]))
+                    << "case " << c << " sample " << k;
+            e.process(kCount, 0);
+        }
+    }
 }
