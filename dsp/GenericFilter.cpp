@@ -298,12 +298,12 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
 
 // Inline: every settled block of a shared unit takes it.
 [[gnu::always_inline]] inline bool GenericFilter::gatherSettled(ParallelFilterUnit& u, int count,
-                                                                LaneInputs& inputs, const int* feeders,
+                                                                LaneInputs& inputs, unsigned fed,
                                                                 bool& anyActive) {
     ParallelFilterUnit::SettledLanes& s = u.settled_;
     const wave::Environment& e = u.getEnvironment();
     if (count > s.heldFor || e.getGraphSerial() != s.graphSerial || e.getWiringSerial() != s.wiringSerial ||
-        !e.areShortcutsAllowed() || fedLanes(feeders) != s.fed) {
+        !e.areShortcutsAllowed() || fed != s.fed) {
         s.valid = false;
         return false;
     }
@@ -334,9 +334,10 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
 
 // Inline: both of a pair's units and every unit pulled alone start with it.
 [[gnu::always_inline]] inline bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count,
-                                                              LaneInputs& inputs, const int* feeders) {
+                                                              LaneInputs& inputs, const int* feeders,
+                                                              unsigned fed) {
     bool settled = false;
-    if (u.settled_.valid && gatherSettled(u, count, inputs, feeders, settled)) return settled;
+    if (u.settled_.valid && gatherSettled(u, count, inputs, fed, settled)) return settled;
     return gatherAll(u, count, inputs, feeders);
 }
 
@@ -388,6 +389,7 @@ void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* f
     ParallelFilterUnit::SettledLanes& s = u.settled_;
     s.valid = false;
     s.constant = false;
+    s.kept = false;
     const wave::Environment& e = u.getEnvironment();
     if (!e.areShortcutsAllowed() || u.laneSegments_ != ParallelFilterUnit::LaneSegments::kCommon) return;
     const std::size_t attached = std::min(u.filters_.size(), std::size_t(ParallelFilterUnit::kLanes));
@@ -450,14 +452,21 @@ void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* f
         u.setSegmentCount(1);
         u.checkContinuity(count);
         u.prepareBlock();
+        // (The lanes' activity stays as recorded, and shortcuts are allowed.)
+        if (settled.kept) return;
         bool kept = u.keepsLanes();
         for (int lane = 0; lane < kLanes; ++lane)
             kept = kept && (!u.laneActive_[std::size_t(lane)] || u.kept_[std::size_t(lane)].valid);
-        if (kept) return;
-        const Controls* controls[kLanes] = {};
-        for (int lane = 0; lane < kLanes; ++lane)
-            if (u.laneActive_[std::size_t(lane)]) controls[lane] = &u.filters_[std::size_t(lane)]->controls_;
-        computeConstantLanes(u, controls);
+        if (!kept) {
+            const Controls* controls[kLanes] = {};
+            for (int lane = 0; lane < kLanes; ++lane)
+                if (u.laneActive_[std::size_t(lane)])
+                    controls[lane] = &u.filters_[std::size_t(lane)]->controls_;
+            computeConstantLanes(u, controls);
+            // A unit that keeps its lanes now holds every active lane's set.
+            kept = u.keepsLanes();
+        }
+        settled.kept = kept;
         return;
     }
     prepareAll(u, count);
@@ -608,11 +617,13 @@ void GenericFilter::processShared(int count) {
 
 // Inline: runTogether is its one caller.
 [[gnu::always_inline]] inline void GenericFilter::processPair(ParallelFilterUnit& a, ParallelFilterUnit& b,
-                                                              const int* feeders, int count) {
+                                                              const ParallelFilterUnit::PairWiring& wiring,
+                                                              int count) {
     constexpr int kLanes = ParallelFilterUnit::kLanes;
+    const int* feeders = wiring.feeders;
     LaneInputs inputsA, inputsB; // gatherLanes sets all four
     const bool runA = gatherLanes(a, count, inputsA);
-    const bool runB = gatherLanes(b, count, inputsB, feeders);
+    const bool runB = gatherLanes(b, count, inputsB, feeders, wiring.fed);
     // A lane of b fed by a filter of a reads that filter's output: its input
     // while it does not run, its lane output at mix 1, else its mix, which
     // the pass writes into the filter's own block as it goes. (Lanes of a b
@@ -678,7 +689,7 @@ void GenericFilter::runTogether(GenericFilter& next, int count) noexcept {
     a->response.setValue(response.getValue());
     b->slope.setValue(next.slope.getValue());
     b->response.setValue(next.response.getValue());
-    processPair(*a, *b, wiring.feeders, count);
+    processPair(*a, *b, wiring, count);
 }
 
 void GenericFilter::scanPair(const ParallelFilterUnit& a, const ParallelFilterUnit& b,
@@ -694,6 +705,7 @@ void GenericFilter::scanPair(const ParallelFilterUnit& a, const ParallelFilterUn
             wiring.feeders[i] = int(j);
         }
     }
+    wiring.fed = fedLanes(wiring.feeders);
     for (const GenericFilter* f : a.filters_)
         for (const GenericFilter* g : b.filters_)
             if (f->getInput() == g) return;
