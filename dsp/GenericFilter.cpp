@@ -313,17 +313,32 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
     u.setLaneCount(ParallelFilterUnit::kLanes);
     const wave::BasicBlock<float>& zero = e.getZeroBlock();
     const std::size_t attached = u.filters_.size();
-    for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane) {
-        const auto i = std::size_t(lane);
-        inputs[i] = &zero;
-        if (i < attached) {
-            GenericFilter* f = u.filters_[i];
-            if ((s.fed & (1u << lane)) == 0) inputs[i] = &f->pullInput(count);
-            // (Its mix is held: the lane stays as active as it was.)
-            if ((s.live & (1u << lane)) != 0) f->gatherLiveControls(count, s.liveControls[i]);
-            f->active_ = u.laneActive_[i];
+    if (s.live == 0) {
+        // Only inputs to pull: the lanes that pull one (s.pulled), in lane
+        // order; the others read the zero block.
+        inputs.fill(&zero);
+        for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane)
+            u.laneInput_[std::size_t(lane)] = zero.data();
+        for (unsigned m = s.pulled; m != 0; m &= m - 1) {
+            const auto i = std::size_t(std::countr_zero(m));
+            inputs[i] = &u.filters_[i]->pullInput(count);
+            u.laneInput_[i] = inputs[i]->data();
         }
-        u.laneInput_[i] = inputs[i]->data();
+        // (Its mix is held: each lane stays as active as it was.)
+        for (std::size_t i = 0; i < std::min(attached, std::size_t(ParallelFilterUnit::kLanes)); ++i)
+            u.filters_[i]->active_ = u.laneActive_[i];
+    } else {
+        for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane) {
+            const auto i = std::size_t(lane);
+            inputs[i] = &zero;
+            if (i < attached) {
+                GenericFilter* f = u.filters_[i];
+                if ((s.pulled & (1u << lane)) != 0) inputs[i] = &f->pullInput(count);
+                if ((s.live & (1u << lane)) != 0) f->gatherLiveControls(count, s.liveControls[i]);
+                f->active_ = u.laneActive_[i];
+            }
+            u.laneInput_[i] = inputs[i]->data();
+        }
     }
     for (int k = 0; k < s.sourceCount; ++k)
         s.sources[k]->pull(count);
@@ -425,6 +440,7 @@ void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* f
     s.heldFor = heldFor;
     s.anyActive = anyActive;
     s.fed = fedLanes(feeders);
+    s.pulled = ((1u << attached) - 1u) & ~s.fed;
     s.graphSerial = e.getGraphSerial();
     s.wiringSerial = e.getWiringSerial();
     s.valid = true;

@@ -275,8 +275,9 @@ public:
             bool valid = false;
             bool taken = false; // the current block's lanes were gathered this way
             bool anyActive = false;
-            unsigned fed = 0;  // lanes whose input the caller sets (bit per lane)
-            unsigned live = 0; // lanes with a control that is not held
+            unsigned fed = 0;    // lanes whose input the caller sets (bit per lane)
+            unsigned pulled = 0; // lanes with a filter whose input is pulled
+            unsigned live = 0;   // lanes with a control that is not held
             // Per lane, its controls that are not held (GenericFilter::LiveControl bits).
             unsigned liveControls[kLanes] = {};
             // Whether the lanes' coefficients came from one segment of
