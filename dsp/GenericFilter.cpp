@@ -340,8 +340,7 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
             u.laneInput_[i] = inputs[i]->data();
         }
     }
-    for (int k = 0; k < s.sourceCount; ++k)
-        s.sources[k]->pull(count);
+    wave::Producer::pullEach(s.sources, s.sourceCount, count);
     s.taken = true;
     anyActive = s.anyActive;
     return true;

@@ -113,6 +113,29 @@ public:
         }
         return computeForPull(count);
     }
+    // Pulls each of the count producers (none null) for samples samples, as
+    // pull() would, for their marks alone: a list of held producers (a
+    // settled unit's controls) then costs a few compares and stores each,
+    // the block number and the render's end read once.
+    static void pullEach(Producer* const* producers, int count, int samples) noexcept {
+        if (count <= 0) return;
+        const Environment& e = producers[0]->getEnvironment();
+        const std::uint32_t block = e.getBlockCounter();
+        const std::uint64_t end = e.getSamplePosition() + std::uint64_t(samples);
+        for (int i = 0; i < count; ++i) {
+            Producer& p = *producers[i];
+            if (p.lastComputed_ == block) continue;
+            if (samples > p.heldFor_) {
+                p.computeForPull(samples);
+                continue;
+            }
+            p.lastComputed_ = block;
+            if (std::uint64_t* mark = p.heldRenderMarks_[0]) {
+                *mark = end;
+                if (std::uint64_t* second = p.heldRenderMarks_[1]) *second = end;
+            }
+        }
+    }
     // Pulls input, or gives the zero block when there is none.
     static const BasicBlock<float>& pull(Producer* input, Environment& environment, int count) noexcept {
         return input != nullptr ? input->pull(count) : environment.getZeroBlock();
