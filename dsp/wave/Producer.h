@@ -148,6 +148,10 @@ public:
     // calls release(). Any compute releases it first.
     void hold(int samples, std::uint64_t* renderMark) noexcept {
         if (!getEnvironment().areShortcutsAllowed()) return;
+        if (samples < 0) {
+            release();
+            return;
+        }
         if (heldInputCount_ > 0) detachFromInputs();
         heldFor_ = samples;
         heldRenderMarks_[0] = renderMark;
@@ -197,7 +201,10 @@ private:
     friend class PullRecord;
     // Inline, so that a pull's computing half stays one call.
     void compute(int count, ProduceMode mode) noexcept {
-        release();
+        // Only a hold links a producer to others (see holdOn): one that
+        // holds nothing has nothing to release.
+        if (heldFor_ >= 0) [[unlikely]]
+            release();
         if (own_) current_ = own_.get();
         computing_ = true;
         produce(own_.get(), count, mode);
