@@ -599,7 +599,8 @@ void GenericFilter::computeConstantLanes(ParallelFilterUnit& u, const Controls* 
                                                               int count) {
     const std::size_t attached = u.filters_.size();
     u.ran_ = true;
-    u.ranBlock_ = u.getEnvironment().getBlockCounter();
+    const std::uint32_t now = u.getEnvironment().getBlockCounter();
+    u.ranBlock_ = now;
     const bool markAll = u.laneSegments_ == ParallelFilterUnit::LaneSegments::kCommon;
     for (std::size_t i = 0; i < attached; ++i) {
         GenericFilter* f = u.filters_[i];
@@ -613,8 +614,8 @@ void GenericFilter::computeConstantLanes(ParallelFilterUnit& u, const Controls* 
             f->applyMix(*inputs[i], lane, f->getOwnBlock(), count);
         }
         f->mixed_ = &f->getCurrentBlock();
-        f->mixedBlock_ = u.ranBlock_;
-        if (markAll) f->markComputed();
+        f->mixedBlock_ = now;
+        if (markAll) f->markComputedIn(now);
     }
 }
 

@@ -226,7 +226,7 @@ void MultiProducer::produceAll(int count, ProduceMode mode) noexcept {
     const BasicBlock<float>** const scratch = scratch_.data();
     for (int i = 0; i < outputs; ++i) {
         // Computed again: whatever an output held is replaced.
-        slots[i].output->release();
+        slots[i].output->releaseIfHeld();
         scratch[i] = slots[i].block;
     }
     holdSamples_ = -1;

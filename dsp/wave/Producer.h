@@ -194,6 +194,9 @@ protected:
     // Records the current block number as computed (for producers that are
     // computed as a side effect of another one, and for the deferred write).
     void markComputed() { lastComputed_ = getEnvironment().getBlockCounter(); }
+    // markComputed for a caller that marks several producers: block is the
+    // environment's block number, read once.
+    void markComputedIn(std::uint32_t block) { lastComputed_ = block; }
 
 private:
     friend class Environment;
@@ -201,15 +204,18 @@ private:
     friend class PullRecord;
     // Inline, so that a pull's computing half stays one call.
     void compute(int count, ProduceMode mode) noexcept {
-        // Only a hold links a producer to others (see holdOn): one that
-        // holds nothing has nothing to release.
-        if (heldFor_ >= 0) [[unlikely]]
-            release();
+        releaseIfHeld();
         if (own_) current_ = own_.get();
         computing_ = true;
         produce(own_.get(), count, mode);
         computing_ = false;
         lastComputed_ = getEnvironment().getBlockCounter();
+    }
+    // Only a hold links a producer to others (see holdOn): one that holds
+    // nothing has nothing to release.
+    void releaseIfHeld() noexcept {
+        if (heldFor_ >= 0) [[unlikely]]
+            release();
     }
     // The pull rule's other half, a forward or a compute (kept out of line,
     // so that a pull of a block already computed or held stays a few
