@@ -113,6 +113,20 @@ public:
         }
         return computeForPull(count);
     }
+    // pull() for a producer that mostly forwards (a settled switch) to a
+    // producer already computed in the block: that case is taken here, as
+    // the forward's out-of-line pull would take it, without the call.
+    const BasicBlock<float>& pullThrough(int count) noexcept {
+        const Environment& e = getEnvironment();
+        const std::uint32_t block = e.getBlockCounter();
+        if (lastComputed_ == block) return *current_;
+        if (count > heldFor_ && forward_ != nullptr && forward_->lastComputed_ == block) {
+            lastComputed_ = block;
+            current_ = forward_->current_;
+            return *current_;
+        }
+        return pull(count);
+    }
     // Pulls each of the count producers (none null) for samples samples, as
     // pull() would, for their marks alone: a list of held producers (a
     // settled unit's controls) then costs a few compares and stores each,
