@@ -298,12 +298,12 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
 
 // Inline: every settled block of a shared unit takes it.
 [[gnu::always_inline]] inline bool GenericFilter::gatherSettled(ParallelFilterUnit& u, int count,
-                                                                LaneInputs& inputs, const int* feeders,
+                                                                LaneInputs& inputs, unsigned fed,
                                                                 bool& anyActive) {
     ParallelFilterUnit::SettledLanes& s = u.settled_;
     const wave::Environment& e = u.getEnvironment();
     if (count > s.heldFor || e.getGraphSerial() != s.graphSerial || e.getWiringSerial() != s.wiringSerial ||
-        !e.areShortcutsAllowed() || fedLanes(feeders) != s.fed) {
+        !e.areShortcutsAllowed() || fed != s.fed) {
         s.valid = false;
         return false;
     }
@@ -313,20 +313,34 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
     u.setLaneCount(ParallelFilterUnit::kLanes);
     const wave::BasicBlock<float>& zero = e.getZeroBlock();
     const std::size_t attached = u.filters_.size();
-    for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane) {
-        const auto i = std::size_t(lane);
-        inputs[i] = &zero;
-        if (i < attached) {
-            GenericFilter* f = u.filters_[i];
-            if ((s.fed & (1u << lane)) == 0) inputs[i] = &f->pullInput(count);
-            // (Its mix is held: the lane stays as active as it was.)
-            if ((s.live & (1u << lane)) != 0) f->gatherLiveControls(count, s.liveControls[i]);
-            f->active_ = u.laneActive_[i];
+    if (s.live == 0) {
+        // Only inputs to pull: the lanes that pull one (s.pulled), in lane
+        // order; the others read the zero block.
+        inputs.fill(&zero);
+        for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane)
+            u.laneInput_[std::size_t(lane)] = zero.data();
+        for (unsigned m = s.pulled; m != 0; m &= m - 1) {
+            const auto i = std::size_t(std::countr_zero(m));
+            inputs[i] = &u.filters_[i]->pullInput(count);
+            u.laneInput_[i] = inputs[i]->data();
         }
-        u.laneInput_[i] = inputs[i]->data();
+        // (Its mix is held: each lane stays as active as it was.)
+        for (std::size_t i = 0; i < std::min(attached, std::size_t(ParallelFilterUnit::kLanes)); ++i)
+            u.filters_[i]->active_ = u.laneActive_[i];
+    } else {
+        for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane) {
+            const auto i = std::size_t(lane);
+            inputs[i] = &zero;
+            if (i < attached) {
+                GenericFilter* f = u.filters_[i];
+                if ((s.pulled & (1u << lane)) != 0) inputs[i] = &f->pullInput(count);
+                if ((s.live & (1u << lane)) != 0) f->gatherLiveControls(count, s.liveControls[i]);
+                f->active_ = u.laneActive_[i];
+            }
+            u.laneInput_[i] = inputs[i]->data();
+        }
     }
-    for (int k = 0; k < s.sourceCount; ++k)
-        s.sources[k]->pull(count);
+    wave::Producer::pullEach(s.sources, s.sourceCount, count);
     s.taken = true;
     anyActive = s.anyActive;
     return true;
@@ -334,9 +348,10 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
 
 // Inline: both of a pair's units and every unit pulled alone start with it.
 [[gnu::always_inline]] inline bool GenericFilter::gatherLanes(ParallelFilterUnit& u, int count,
-                                                              LaneInputs& inputs, const int* feeders) {
+                                                              LaneInputs& inputs, const int* feeders,
+                                                              unsigned fed) {
     bool settled = false;
-    if (u.settled_.valid && gatherSettled(u, count, inputs, feeders, settled)) return settled;
+    if (u.settled_.valid && gatherSettled(u, count, inputs, fed, settled)) return settled;
     return gatherAll(u, count, inputs, feeders);
 }
 
@@ -388,6 +403,7 @@ void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* f
     ParallelFilterUnit::SettledLanes& s = u.settled_;
     s.valid = false;
     s.constant = false;
+    s.kept = false;
     const wave::Environment& e = u.getEnvironment();
     if (!e.areShortcutsAllowed() || u.laneSegments_ != ParallelFilterUnit::LaneSegments::kCommon) return;
     const std::size_t attached = std::min(u.filters_.size(), std::size_t(ParallelFilterUnit::kLanes));
@@ -423,6 +439,7 @@ void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* f
     s.heldFor = heldFor;
     s.anyActive = anyActive;
     s.fed = fedLanes(feeders);
+    s.pulled = ((1u << attached) - 1u) & ~s.fed;
     s.graphSerial = e.getGraphSerial();
     s.wiringSerial = e.getWiringSerial();
     s.valid = true;
@@ -450,14 +467,21 @@ void GenericFilter::recordSettled(ParallelFilterUnit& u, int count, const int* f
         u.setSegmentCount(1);
         u.checkContinuity(count);
         u.prepareBlock();
+        // (The lanes' activity stays as recorded, and shortcuts are allowed.)
+        if (settled.kept) return;
         bool kept = u.keepsLanes();
         for (int lane = 0; lane < kLanes; ++lane)
             kept = kept && (!u.laneActive_[std::size_t(lane)] || u.kept_[std::size_t(lane)].valid);
-        if (kept) return;
-        const Controls* controls[kLanes] = {};
-        for (int lane = 0; lane < kLanes; ++lane)
-            if (u.laneActive_[std::size_t(lane)]) controls[lane] = &u.filters_[std::size_t(lane)]->controls_;
-        computeConstantLanes(u, controls);
+        if (!kept) {
+            const Controls* controls[kLanes] = {};
+            for (int lane = 0; lane < kLanes; ++lane)
+                if (u.laneActive_[std::size_t(lane)])
+                    controls[lane] = &u.filters_[std::size_t(lane)]->controls_;
+            computeConstantLanes(u, controls);
+            // A unit that keeps its lanes now holds every active lane's set.
+            kept = u.keepsLanes();
+        }
+        settled.kept = kept;
         return;
     }
     prepareAll(u, count);
@@ -575,7 +599,8 @@ void GenericFilter::computeConstantLanes(ParallelFilterUnit& u, const Controls* 
                                                               int count) {
     const std::size_t attached = u.filters_.size();
     u.ran_ = true;
-    u.ranBlock_ = u.getEnvironment().getBlockCounter();
+    const std::uint32_t now = u.getEnvironment().getBlockCounter();
+    u.ranBlock_ = now;
     const bool markAll = u.laneSegments_ == ParallelFilterUnit::LaneSegments::kCommon;
     for (std::size_t i = 0; i < attached; ++i) {
         GenericFilter* f = u.filters_[i];
@@ -589,8 +614,8 @@ void GenericFilter::computeConstantLanes(ParallelFilterUnit& u, const Controls* 
             f->applyMix(*inputs[i], lane, f->getOwnBlock(), count);
         }
         f->mixed_ = &f->getCurrentBlock();
-        f->mixedBlock_ = u.ranBlock_;
-        if (markAll) f->markComputed();
+        f->mixedBlock_ = now;
+        if (markAll) f->markComputedIn(now);
     }
 }
 
@@ -608,11 +633,13 @@ void GenericFilter::processShared(int count) {
 
 // Inline: runTogether is its one caller.
 [[gnu::always_inline]] inline void GenericFilter::processPair(ParallelFilterUnit& a, ParallelFilterUnit& b,
-                                                              const int* feeders, int count) {
+                                                              const ParallelFilterUnit::PairWiring& wiring,
+                                                              int count) {
     constexpr int kLanes = ParallelFilterUnit::kLanes;
+    const int* feeders = wiring.feeders;
     LaneInputs inputsA, inputsB; // gatherLanes sets all four
     const bool runA = gatherLanes(a, count, inputsA);
-    const bool runB = gatherLanes(b, count, inputsB, feeders);
+    const bool runB = gatherLanes(b, count, inputsB, feeders, wiring.fed);
     // A lane of b fed by a filter of a reads that filter's output: its input
     // while it does not run, its lane output at mix 1, else its mix, which
     // the pass writes into the filter's own block as it goes. (Lanes of a b
@@ -678,7 +705,7 @@ void GenericFilter::runTogether(GenericFilter& next, int count) noexcept {
     a->response.setValue(response.getValue());
     b->slope.setValue(next.slope.getValue());
     b->response.setValue(next.response.getValue());
-    processPair(*a, *b, wiring.feeders, count);
+    processPair(*a, *b, wiring, count);
 }
 
 void GenericFilter::scanPair(const ParallelFilterUnit& a, const ParallelFilterUnit& b,
@@ -694,6 +721,7 @@ void GenericFilter::scanPair(const ParallelFilterUnit& a, const ParallelFilterUn
             wiring.feeders[i] = int(j);
         }
     }
+    wiring.fed = fedLanes(wiring.feeders);
     for (const GenericFilter* f : a.filters_)
         for (const GenericFilter* g : b.filters_)
             if (f->getInput() == g) return;

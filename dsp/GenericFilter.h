@@ -181,8 +181,14 @@ public:
         // Marks every lane's kept coefficients (or one lane's) as stale:
         // whatever else they follow from may have changed, or the lane's
         // were overwritten.
-        void forgetCoefficients() noexcept { kept_.fill(KeptControls{}); }
-        void forgetCoefficients(int lane) noexcept { kept_[std::size_t(lane)] = KeptControls{}; }
+        void forgetCoefficients() noexcept {
+            kept_.fill(KeptControls{});
+            settled_.kept = false;
+        }
+        void forgetCoefficients(int lane) noexcept {
+            kept_[std::size_t(lane)] = KeptControls{};
+            settled_.kept = false;
+        }
         // Runs all four lanes from laneInput(i) into laneOutput(i).
         virtual void processParallel(int count) noexcept = 0;
         virtual void resetLane(int lane) noexcept = 0;
@@ -203,7 +209,10 @@ public:
     protected:
         // For units whose coefficients follow only from a segment's controls
         // and what forgetCoefficients is called for.
-        void setKeepsCoefficients(bool keeps) noexcept { keepsCoefficients_ = keeps; }
+        void setKeepsCoefficients(bool keeps) noexcept {
+            keepsCoefficients_ = keeps;
+            settled_.kept = false;
+        }
         void setFamily(Family family) noexcept { family_ = family; }
 
     private:
@@ -249,6 +258,7 @@ public:
             bool valid = false;
             bool together = false; // no filter of the second is read by the first
             int feeders[kLanes] = {-1, -1, -1, -1};
+            unsigned fed = 0; // the lanes of the second with a feeder (bit per lane)
         };
         PairWiring pairWiring_{};
         // What gatherLanes found in a block in which every lane's mix (and
@@ -265,13 +275,18 @@ public:
             bool valid = false;
             bool taken = false; // the current block's lanes were gathered this way
             bool anyActive = false;
-            unsigned fed = 0;  // lanes whose input the caller sets (bit per lane)
-            unsigned live = 0; // lanes with a control that is not held
+            unsigned fed = 0;    // lanes whose input the caller sets (bit per lane)
+            unsigned pulled = 0; // lanes with a filter whose input is pulled
+            unsigned live = 0;   // lanes with a control that is not held
             // Per lane, its controls that are not held (GenericFilter::LiveControl bits).
             unsigned liveControls[kLanes] = {};
             // Whether the lanes' coefficients came from one segment of
             // constant controls in the recorded block.
             bool constant = false;
+            // Whether a block gathered this way found every active lane's
+            // kept set valid in the unit's lane layout (prepareLanes): until
+            // a set is forgotten, later such blocks find it so again.
+            bool kept = false;
             std::uint32_t graphSerial = 0;
             std::uint32_t wiringSerial = 0;
             int heldFor = 0;
@@ -400,13 +415,14 @@ private:
     // computed.
     // feeders[i] >= 0: lane i's filter reads lane feeders[i] of the unit
     // that runs before (its input is set by the caller, not pulled).
+    // fed: the lanes of feeders that have one, as bits.
     static bool gatherLanes(ParallelFilterUnit& u, int count, LaneInputs& inputs,
-                            const int* feeders = nullptr);
+                            const int* feeders = nullptr, unsigned fed = 0);
     // gatherLanes past the settled record.
     static bool gatherAll(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders);
     // gatherLanes by the unit's settled record: false (nothing pulled) when
     // it does not stand for this block.
-    static bool gatherSettled(ParallelFilterUnit& u, int count, LaneInputs& inputs, const int* feeders,
+    static bool gatherSettled(ParallelFilterUnit& u, int count, LaneInputs& inputs, unsigned fed,
                               bool& anyActive);
     // After a block's gathering: records it when every lane's mix is held.
     static void recordSettled(ParallelFilterUnit& u, int count, const int* feeders, bool anyActive);
@@ -423,7 +439,8 @@ private:
                         int lane) noexcept;
     static void finishLanes(ParallelFilterUnit& u, const LaneInputs& inputs, int count);
     // Both units of a pair for one block; feeders as for gatherLanes.
-    static void processPair(ParallelFilterUnit& a, ParallelFilterUnit& b, const int* feeders, int count);
+    static void processPair(ParallelFilterUnit& a, ParallelFilterUnit& b,
+                            const ParallelFilterUnit::PairWiring& wiring, int count);
     // Which lanes of b read a filter of a (feeders) and whether the two may
     // run in one pass at all, from the filters' inputs.
     static void scanPair(const ParallelFilterUnit& a, const ParallelFilterUnit& b,

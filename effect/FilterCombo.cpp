@@ -42,7 +42,7 @@ void FilterCombo::Output::produce(wave::BasicBlock<float>*, int count, wave::Pro
     if (owner_.routing.getValue() != FilterRouting::kPerChannel &&
         owner_.filters_[1]->getInput() != owner_.secondInput_.get())
         owner_.filters_[0]->computeTogether(*owner_.filters_[1], count);
-    setCurrentBlock(owner_.routedOutput_->pull(count));
+    setCurrentBlock(owner_.routedOutput_->pullThrough(count));
 }
 
 FilterCombo::FilterCombo(const Controls& controls, int channel)

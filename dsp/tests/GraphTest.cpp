@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +321,72 @@ TEST(SignalGraph, OutputsHeldOnASettledValueFollowItsChanges) {
         else
             EXPECT_GT(changed, 0.5f) << "the change glides";
     }
+}
+
+// Writes its count as a constant block and holds it for heldFor samples,
+// noting held pulls in mark (none when noted is false).
+class HoldingSource : public wave::Source {
+public:
+    HoldingSource(Environment& e, int heldFor, bool noted)
+        : wave::Source(e), heldFor_(heldFor), noted_(noted) {}
+    void produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode) noexcept override {
+        ++computed;
+        std::fill(block->data(), block->data() + count, static_cast<float>(computed));
+        block->setConstant(true);
+        hold(heldFor_, noted_ ? &mark : nullptr);
+    }
+    int computed = 0;
+    std::uint64_t mark = 0;
+
+private:
+    int heldFor_;
+    bool noted_;
+};
+
+// A list pulled in one pass leaves every producer as its own pulls would:
+// held ones marked computed and their renders noted, one held for fewer
+// samples computed again, an unheld one computed, one already pulled in the
+// block left alone.
+TEST(SignalGraph, PullingAListLeavesWhatSeparatePullsLeave) {
+    struct Result {
+        std::vector<int> computed;
+        std::vector<std::uint64_t> marks;
+        std::vector<std::uint32_t> lastComputed;
+        std::vector<float> values;
+    };
+    auto run = [](bool together) {
+        Environment e;
+        HoldingSource noted(e, 64, true), quiet(e, 64, false), short_(e, 8, true), early(e, 64, true);
+        CountingSource unheld(e);
+        wave::Producer* const list[] = {&noted, &short_, &unheld, &quiet, &early};
+        for (int block = 0; block < 3; ++block) {
+            e.nextBlock();
+            if (block == 2) early.pull(16);
+            if (together) {
+                wave::Producer::pullEach(list, static_cast<int>(std::size(list)), 16);
+            } else {
+                for (wave::Producer* p : list)
+                    p->pull(16);
+            }
+            e.process(16, 0);
+        }
+        Result r;
+        for (wave::Producer* p : list) {
+            r.lastComputed.push_back(p->getLastComputed());
+            r.values.push_back(p->getCurrentBlock().data()[15]);
+        }
+        r.computed = {noted.computed, short_.computed, unheld.computed, quiet.computed, early.computed};
+        r.marks = {noted.mark, short_.mark, early.mark};
+        return r;
+    };
+    const Result separate = run(false);
+    const Result together = run(true);
+    EXPECT_EQ(together.computed, separate.computed);
+    EXPECT_EQ(together.marks, separate.marks);
+    EXPECT_EQ(together.lastComputed, separate.lastComputed);
+    EXPECT_EQ(together.values, separate.values);
+    EXPECT_EQ(separate.computed, (std::vector<int>{1, 3, 3, 1, 1}));
+    EXPECT_EQ(separate.marks[0], 48u) << "a held pull notes the end of its block";
 }
 
 TEST(SignalGraph, InputReadsAHostBlockAcrossChunksAndNeverPastIt) {

@@ -78,7 +78,7 @@ void Producer::resetIfActive() noexcept {
 
 bool Producer::holdOn(int samples, Producer* const* inputs, int count, std::uint64_t* ownMark) noexcept {
     release();
-    if (!getEnvironment().areShortcutsAllowed() || count > kMaxHeldInputs) return false;
+    if (!getEnvironment().areShortcutsAllowed() || count > kMaxHeldInputs || samples < 0) return false;
     std::uint64_t* marks[kMaxRenderMarks] = {};
     int markCount = 0;
     auto note = [&](std::uint64_t* mark) {
@@ -134,8 +134,12 @@ void Producer::detachFromInputs() noexcept {
 
 const BasicBlock<float>& Producer::computeForPull(int count) noexcept {
     if (forward_ != nullptr) {
-        lastComputed_ = getEnvironment().getBlockCounter();
-        current_ = &forward_->pull(count);
+        // The producer forwarded to is of the same environment: its block
+        // number is this one's.
+        const std::uint32_t block = getEnvironment().getBlockCounter();
+        lastComputed_ = block;
+        Producer& forward = *forward_;
+        current_ = forward.lastComputed_ == block ? forward.current_ : &forward.pull(count);
         return *current_;
     }
     if (computing_) {
@@ -222,7 +226,7 @@ void MultiProducer::produceAll(int count, ProduceMode mode) noexcept {
     const BasicBlock<float>** const scratch = scratch_.data();
     for (int i = 0; i < outputs; ++i) {
         // Computed again: whatever an output held is replaced.
-        slots[i].output->release();
+        slots[i].output->releaseIfHeld();
         scratch[i] = slots[i].block;
     }
     holdSamples_ = -1;

@@ -113,6 +113,43 @@ public:
         }
         return computeForPull(count);
     }
+    // pull() for a producer that mostly forwards (a settled switch) to a
+    // producer already computed in the block: that case is taken here, as
+    // the forward's out-of-line pull would take it, without the call.
+    const BasicBlock<float>& pullThrough(int count) noexcept {
+        const Environment& e = getEnvironment();
+        const std::uint32_t block = e.getBlockCounter();
+        if (lastComputed_ == block) return *current_;
+        if (count > heldFor_ && forward_ != nullptr && forward_->lastComputed_ == block) {
+            lastComputed_ = block;
+            current_ = forward_->current_;
+            return *current_;
+        }
+        return pull(count);
+    }
+    // Pulls each of the count producers (none null) for samples samples, as
+    // pull() would, for their marks alone: a list of held producers (a
+    // settled unit's controls) then costs a few compares and stores each,
+    // the block number and the render's end read once.
+    static void pullEach(Producer* const* producers, int count, int samples) noexcept {
+        if (count <= 0) return;
+        const Environment& e = producers[0]->getEnvironment();
+        const std::uint32_t block = e.getBlockCounter();
+        const std::uint64_t end = e.getSamplePosition() + std::uint64_t(samples);
+        for (int i = 0; i < count; ++i) {
+            Producer& p = *producers[i];
+            if (p.lastComputed_ == block) continue;
+            if (samples > p.heldFor_) {
+                p.computeForPull(samples);
+                continue;
+            }
+            p.lastComputed_ = block;
+            if (std::uint64_t* mark = p.heldRenderMarks_[0]) {
+                *mark = end;
+                if (std::uint64_t* second = p.heldRenderMarks_[1]) *second = end;
+            }
+        }
+    }
     // Pulls input, or gives the zero block when there is none.
     static const BasicBlock<float>& pull(Producer* input, Environment& environment, int count) noexcept {
         return input != nullptr ? input->pull(count) : environment.getZeroBlock();
@@ -125,6 +162,10 @@ public:
     // calls release(). Any compute releases it first.
     void hold(int samples, std::uint64_t* renderMark) noexcept {
         if (!getEnvironment().areShortcutsAllowed()) return;
+        if (samples < 0) {
+            release();
+            return;
+        }
         if (heldInputCount_ > 0) detachFromInputs();
         heldFor_ = samples;
         heldRenderMarks_[0] = renderMark;
@@ -167,6 +208,9 @@ protected:
     // Records the current block number as computed (for producers that are
     // computed as a side effect of another one, and for the deferred write).
     void markComputed() { lastComputed_ = getEnvironment().getBlockCounter(); }
+    // markComputed for a caller that marks several producers: block is the
+    // environment's block number, read once.
+    void markComputedIn(std::uint32_t block) { lastComputed_ = block; }
 
 private:
     friend class Environment;
@@ -174,12 +218,18 @@ private:
     friend class PullRecord;
     // Inline, so that a pull's computing half stays one call.
     void compute(int count, ProduceMode mode) noexcept {
-        release();
+        releaseIfHeld();
         if (own_) current_ = own_.get();
         computing_ = true;
         produce(own_.get(), count, mode);
         computing_ = false;
         lastComputed_ = getEnvironment().getBlockCounter();
+    }
+    // Only a hold links a producer to others (see holdOn): one that holds
+    // nothing has nothing to release.
+    void releaseIfHeld() noexcept {
+        if (heldFor_ >= 0) [[unlikely]]
+            release();
     }
     // The pull rule's other half, a forward or a compute (kept out of line,
     // so that a pull of a block already computed or held stays a few
