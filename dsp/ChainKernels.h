@@ -908,8 +908,9 @@ constexpr int kForwardBelow = 64;
 // short, group 1's lanes permit it and the groups have every stage, else
 // as given.
 template <class L, int N, class Chain>
-void runPipeline(Chain& chain, const float* const* const in[], float* const* const out[], int count,
-                 int trail, bool forward, const int counts[], const ChainMix* mixes) {
+[[gnu::always_inline]] inline void runPipeline(Chain& chain, const float* const* const in[],
+                                               float* const* const out[], int count, int trail, bool forward,
+                                               const int counts[], const ChainMix* mixes) {
     if constexpr (L::kGroups == 2) {
         if (counts[0] == N && counts[1] == N) {
             using Forwarding = Pipeline<L, N, Chain, true, false>;
