@@ -627,22 +627,26 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
         L::transpose(x[slot], x[slot + 1], x[slot + 2], x[slot + 3]);
     }
     void loadAtEnds(int slot, const int at[G]) {
-        RowSpan spans[G];
+        bool inside[G];
         bool whole = true;
         for (int g = 0; g < G; ++g) {
-            spans[g] = rowSpan(at[g], 4, count);
-            whole = whole && spans[g] != RowSpan::kAcross;
+            const RowSpan span = rowSpan(at[g], 4, count);
+            inside[g] = span == RowSpan::kInside;
+            whole = whole && span != RowSpan::kAcross;
         }
         if (whole) {
 #pragma GCC unroll 4
             for (int lane = 0; lane < 4; ++lane) {
                 const float* p[G];
                 for (int g = 0; g < G; ++g)
-                    p[g] = spans[g] == RowSpan::kInside ? in[g][lane] + at[g] : kZeroRow;
+                    p[g] = inside[g] ? in[g][lane] + at[g] : kZeroRow;
                 x[slot + lane] = L::loadGroups(p);
             }
-            return;
+        } else {
+            loadAcross(slot, at);
         }
+    }
+    void loadAcross(int slot, const int at[G]) {
         // Per group and lane the row in place, zeros, or (across an end)
         // the samples inside copied between zeros. A lane that takes group
         // 0's output reads nothing.
@@ -650,12 +654,13 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
         const float* p[4][G];
         for (int g = 0; g < G; ++g) {
             const int s = at[g];
+            const RowSpan span = rowSpan(s, 4, count);
             const int first = s < 0 ? -s : 0;
             const int end = count - s < 4 ? count - s : 4;
             for (int lane = 0; lane < 4; ++lane) {
-                if (spans[g] == RowSpan::kInside) {
+                if (span == RowSpan::kInside) {
                     p[lane][g] = in[g][lane] + s;
-                } else if (spans[g] == RowSpan::kOutside || (Forward && g == 1 && takes[lane])) {
+                } else if (span == RowSpan::kOutside || (Forward && g == 1 && takes[lane])) {
                     p[lane][g] = kZeroRow;
                 } else {
                     float* row = part[g][lane];
