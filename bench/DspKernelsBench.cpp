@@ -260,7 +260,7 @@ std::vector<Case> cases() {
                                                            lanes[0].stages, 2, lanes[0].band, lanes[0].low,
                                                            *lanes[0].clip);
                                     else
-                                        PairKernels::of(path).svfChains(lanes[0], lanes[1], n, trail);
+                                        PairKernels::of(path).svfChains(lanes[0], lanes[1], n, trail, true);
                                 };
                             }});
             list.push_back({"tpt cascade" + which, [positions, path, trail](int) {
@@ -274,7 +274,7 @@ std::vector<Case> cases() {
                                     if (positions == 1)
                                         Kernels::tptSvfCascade4(lanes[0], n);
                                     else
-                                        PairKernels::of(path).tptCascades(lanes[0], lanes[1], n, trail);
+                                        PairKernels::of(path).tptCascades(lanes[0], lanes[1], n, trail, true);
                                 };
                             }});
         }

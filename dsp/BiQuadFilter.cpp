@@ -266,5 +266,6 @@ void BiQuadFilter::processTogether(ParallelFilterUnit& other, int count, int tra
     describe(mine);
     partner.describe(theirs);
     mine.lanes.mixes = mixes;
-    PairKernels::active().tptCascades(mine.lanes, theirs.lanes, count, trail);
+    PairKernels::active().tptCascades(mine.lanes, theirs.lanes, count, trail,
+                                      getEnvironment().areShortcutsAllowed());
 }

@@ -353,10 +353,10 @@ template <class L, class Step, class Record> struct ChainStage {
     }
     // One sample through the stage for every group (Only < 0) or for group
     // Only alone; a group's lanes outside present (a group without this
-    // stage) pass v on. At an edge step the stage moves its cursors on
-    // (reloading at a segment start) and the other group keeps its state;
-    // elsewhere the caller does both for a stretch of steps at once.
-    template <int Only, bool AtEdge>
+    // stage, where the groups' stage counts are Uneven) pass v on. At an edge step the stage moves its
+    // cursors on (reloading at a segment start) and the other group keeps its state; elsewhere the caller
+    // does both for a stretch of steps at once.
+    template <int Only, bool AtEdge, bool Uneven>
     [[gnu::always_inline]] F run(F v, const typename L::M groupLanes[], typename L::M present) {
         F out;
         if constexpr (!AtEdge) {
@@ -370,7 +370,7 @@ template <class L, class Step, class Record> struct ChainStage {
             out = (*this)(v);
             step.keep(groupLanes[Only], saved);
         }
-        if constexpr (G > 1) out = select(present, out, v);
+        if constexpr (G > 1 && Uneven) out = select(present, out, v);
         return out;
     }
 };
@@ -477,27 +477,6 @@ enum class RowSpan { kInside, kOutside, kAcross };
 // Four zeros: the row of a group whose four samples lie outside the block.
 alignas(16) constexpr float kZeroRow[4] = {};
 
-// Four samples of lane `lane` from each group g, starting at at[g]; samples
-// outside [0, count) read as 0.
-template <class L>
-typename L::F loadRow(const float* const* const in[], int lane, const int at[], int count) {
-    static_assert(kFourLanesToAGroup<L>);
-    constexpr int G = L::kGroups;
-    const float* p[G];
-    float t[G][4];
-    for (int g = 0; g < G; ++g) {
-        const int s = at[g];
-        if (s >= 0 && s + 4 <= count) {
-            p[g] = in[g][lane] + s;
-            continue;
-        }
-        for (int i = 0; i < 4; ++i)
-            t[g][i] = s + i >= 0 && s + i < count ? in[g][lane][s + i] : 0.0f;
-        p[g] = t[g];
-    }
-    return L::loadGroups(p);
-}
-
 // The first n of group g's four samples in v to out from s, those inside
 // [0, count) only.
 template <class L> void storeSamples(float* out, int s, int n, int count, typename L::F v, int g) {
@@ -522,19 +501,30 @@ template <class L> void storeSamples(float* out, int s, int n, int count, typena
 // may trail group 0 by `trail` samples (a multiple of 4, at least kDepth +
 // 3): its samples then enter that many steps later, so it may read what
 // group 0 stored (its outputs, and the mixes of ChainMix) in the same pass.
+// Forwarding, the lanes of group 1 that read the output of the same lane
+// of group 0 take it inside the pass instead, right after it is computed:
+// the stages of a step run last to first, so group 1's first stage can
+// take the sample that group 0's last step gave in the same step, and the
+// trail shrinks to kForwardTrail, the pipeline's depth less one (and rows
+// of group 1 then need not start where group 0's do).
 //
 // The steps fall into stretches: where every stage works on the same groups
 // (all of them in the middle of the block; group 0 alone before group 1
 // enters, group 1 alone after group 0 has left) a step runs its stages
 // without asking, and only the few steps around the stretches' ends, where
 // the stages' samples lie in different groups, ask per stage.
-template <class L, int N, class Chain> struct Pipeline {
+template <class L, int N, class Chain, bool Forward = false, bool Uneven = true> struct Pipeline {
     static_assert(kFourLanesToAGroup<L>);
     using F = typename L::F;
     using M = typename L::M;
     static constexpr int G = L::kGroups;
     static_assert(G == 1 || G == 2);
+    static_assert(G == 2 || !Forward);
     static constexpr int kDepth = Chain::kFinishing ? N + 1 : N; // steps from input to output
+    // The trail of a forwarding pass: group 1's first stage takes what group
+    // 0's last step gave in the same step. A pipeline one step deep has both
+    // in one stage; its group 1 trails by a row and takes from the ring.
+    static constexpr int kForwardTrail = kDepth > 1 ? kDepth - 1 : 4;
     // The rings hold the four samples loaded ahead of stage 0 and the four
     // waiting to be stored behind the last step.
     static constexpr int kRing = 16;
@@ -553,18 +543,30 @@ template <class L, int N, class Chain> struct Pipeline {
     const float* const* in[G] = {};
     float* const* out[G] = {};
     const ChainMix* mixes = nullptr; // group 0's, or none
+    M forwarded{};                   // the lanes of group 1 that take group 0's output (Forward)
+    bool takes[4] = {};              // the same, lane by lane
 
     // Stage j (N: the finishing step) on the sample in ring slot i, for
-    // every group (Only < 0) or group Only alone.
-    template <int Only, bool AtEdge> [[gnu::always_inline]] void at(int j, int i) {
+    // every group (Only < 0) or group Only alone; latest: the output of the
+    // step's last stage, once that ran (Forward).
+    template <int Only, bool AtEdge> [[gnu::always_inline]] void at(int j, int i, F& latest) {
         if (j == N) {
             y[i] = chain.template finish<Only, AtEdge>(carry[N - 1]);
+            if constexpr (Forward) latest = y[i];
             return;
         }
-        F v = chain.template stage<Only, AtEdge>(j, j == 0 ? x[i] : carry[j - 1]);
-        if (!Chain::kFinishing && j == N - 1)
+        F in = j == 0 ? x[i] : carry[j - 1];
+        // Group 1's sample in slot i is group 0's kForwardTrail slots back.
+        if constexpr (Forward && Only != 0) {
+            if (j == 0)
+                in = L::takeFromFirstGroup(
+                    forwarded, kForwardTrail == kDepth - 1 ? latest : y[(i - kForwardTrail) & kMask], in);
+        }
+        F v = chain.template stage<Only, AtEdge, Uneven>(j, in);
+        if (!Chain::kFinishing && j == N - 1) {
             y[i] = v;
-        else
+            if constexpr (Forward) latest = v;
+        } else
             carry[j] = v;
     }
     // A step with every stage on the same groups: all of them (Only < 0)
@@ -573,28 +575,30 @@ template <class L, int N, class Chain> struct Pipeline {
     // run last to first, so each reads its predecessor's previous output
     // before that is replaced.
     template <int Only> [[gnu::always_inline]] void step(int t) {
+        F latest{};
 #pragma GCC unroll 8
         for (int j = kDepth - 1; j >= 0; --j)
-            at<Only, false>(j, (t - j) & kMask);
+            at<Only, false>(j, (t - j) & kMask, latest);
     }
     // A step at the ends of a stretch, where a stage's sample may lie
     // outside the block for one group (it then keeps its state) or for
     // every group (nothing runs).
     [[gnu::always_inline]] void edgeStep(int t) {
+        F latest{};
 #pragma GCC unroll 8
         for (int j = kDepth - 1; j >= 0; --j) {
             const int v = t - j;
             const bool first = v >= 0 && v < count;
             if constexpr (G == 1) {
-                if (first) at<-1, true>(j, v & kMask);
+                if (first) at<-1, true>(j, v & kMask, latest);
             } else {
                 const bool second = v >= offset[1] && v - offset[1] < count;
                 if (first && second)
-                    at<-1, true>(j, v & kMask);
+                    at<-1, true>(j, v & kMask, latest);
                 else if (first)
-                    at<0, true>(j, v & kMask);
+                    at<0, true>(j, v & kMask, latest);
                 else if (second)
-                    at<1, true>(j, v & kMask);
+                    at<1, true>(j, v & kMask, latest);
             }
         }
     }
@@ -639,9 +643,36 @@ template <class L, int N, class Chain> struct Pipeline {
                 x[slot + lane] = L::loadGroups(p);
             }
         } else {
-            for (int lane = 0; lane < 4; ++lane)
-                x[slot + lane] = loadRow<L>(in, lane, at, count);
+            loadAcross(slot, at);
         }
+    }
+    void loadAcross(int slot, const int at[G]) {
+        // Per group and lane the row in place, zeros, or (across an end)
+        // the samples inside copied between zeros. A lane that takes group
+        // 0's output reads nothing.
+        alignas(16) float part[G][4][4];
+        const float* p[4][G];
+        for (int g = 0; g < G; ++g) {
+            const int s = at[g];
+            const RowSpan span = rowSpan(s, 4, count);
+            const int first = s < 0 ? -s : 0;
+            const int end = count - s < 4 ? count - s : 4;
+            for (int lane = 0; lane < 4; ++lane) {
+                if (span == RowSpan::kInside) {
+                    p[lane][g] = in[g][lane] + s;
+                } else if (span == RowSpan::kOutside || (Forward && g == 1 && takes[lane])) {
+                    p[lane][g] = kZeroRow;
+                } else {
+                    float* row = part[g][lane];
+                    const float* from = in[g][lane];
+                    for (int i = 0; i < 4; ++i)
+                        row[i] = i >= first && i < end ? from[s + i] : 0.0f;
+                    p[lane][g] = row;
+                }
+            }
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            x[slot + lane] = L::loadGroups(p[lane]);
     }
     // Outputs of the n steps from u (a multiple of 4), and group 0's mixes.
     // A group's four samples inside the block are stored in place, those
@@ -734,7 +765,9 @@ template <class L, int N, class Chain> struct Pipeline {
         }
         if ((u & 3) != 3) return;
         const int s = u - 3;
-        if (Only == 1 && s < count) {
+        // The rows of a group trailing by less than a row may start before
+        // the block.
+        if ((Only == 1 && s < count) || (Forward && Only < 0 && s < kForwardTrail)) {
             store(s, 4);
             return;
         }
@@ -846,6 +879,61 @@ template <class L> typename L::M groupMask(int g) {
     return L::setGroups(flags) > L::splat(0.0f);
 }
 
+// Whether group 1 (inputs in1) can take what it reads of group 0's writes
+// (outputs out0, mixes) from the pass: it reads no mix and no output of
+// another lane. forwarded and takes then hold the lanes of group 1 that
+// read the output of their own lane of group 0.
+template <class L>
+bool forwardable(const float* const* in1, float* const* out0, const ChainMix* mixes, typename L::M& forwarded,
+                 bool takes[4]) {
+    static_assert(kFourLanesToAGroup<L> && L::kGroups == 2);
+    float flags[8] = {};
+    for (int lane = 0; lane < 4; ++lane) {
+        const float* p = in1[lane];
+        takes[lane] = p == out0[lane];
+        if (takes[lane]) {
+            flags[4 + lane] = 1.0f;
+            continue;
+        }
+        if (p == out0[0] || p == out0[1] || p == out0[2] || p == out0[3]) return false;
+        if (mixes != nullptr)
+            for (int from = 0; from < 4; ++from)
+                if (p == mixes[from].dest && p != nullptr) return false;
+    }
+    forwarded = L::load(flags) > L::splat(0.0f);
+    return true;
+}
+
+// Forwarding costs a few instructions in every step and saves a few steps
+// in every pass: it pays for blocks shorter than this.
+constexpr int kForwardBelow = 64;
+
+// Runs a chain's pipeline (counts: each group's stage count): forwarding
+// (see Pipeline) where group 1 trails, forward allows it, the block is
+// short, group 1's lanes permit it and the groups have every stage, else
+// as given.
+template <class L, int N, class Chain>
+[[gnu::always_inline]] inline void runPipeline(Chain& chain, const float* const* const in[],
+                                               float* const* const out[], int count, int trail, bool forward,
+                                               const int counts[], const ChainMix* mixes) {
+    if constexpr (L::kGroups == 2) {
+        if (counts[0] == N && counts[1] == N) {
+            using Forwarding = Pipeline<L, N, Chain, true, false>;
+            Forwarding forwarding(chain);
+            if (trail > 0 && forward && count < kForwardBelow &&
+                forwardable<L>(in[1], out[0], mixes, forwarding.forwarded, forwarding.takes)) {
+                forwarding.run(in, out, count, Forwarding::kForwardTrail, mixes);
+                return;
+            }
+            Pipeline<L, N, Chain, false, false> even(chain);
+            even.run(in, out, count, trail, mixes);
+            return;
+        }
+    }
+    Pipeline<L, N, Chain> pipeline(chain);
+    pipeline.run(in, out, count, trail, mixes);
+}
+
 // A saturating stage, N - 1 linear stages and the clip, per group as
 // svfChain4 (SvfChainLanes).
 template <class L, int N> struct SvfChain {
@@ -862,9 +950,9 @@ template <class L, int N> struct SvfChain {
 
     M groupLanes[G];
 
-    template <int Only, bool AtEdge> [[gnu::always_inline]] F stage(int j, F v) {
-        return j == 0 ? first.template run<Only, AtEdge>(v, groupLanes, present[0])
-                      : rest[j - 1].template run<Only, AtEdge>(v, groupLanes, present[j]);
+    template <int Only, bool AtEdge, bool Uneven> [[gnu::always_inline]] F stage(int j, F v) {
+        return j == 0 ? first.template run<Only, AtEdge, Uneven>(v, groupLanes, present[0])
+                      : rest[j - 1].template run<Only, AtEdge, Uneven>(v, groupLanes, present[j]);
     }
     // The samples every stage and the clip can move on by without starting
     // a segment (see GroupCursors), and moving them on by n of those.
@@ -905,7 +993,7 @@ template <class L, int N> struct SvfChain {
         return clip(v);
     }
 
-    void run(const SvfChainLanes* const lanes[G], int count, int trail) {
+    void run(const SvfChainLanes* const lanes[G], int count, int trail, bool forward) {
         const int* segments[G];
         const ClipLookup4* clips[G];
         const float* const* in[G];
@@ -950,8 +1038,7 @@ template <class L, int N> struct SvfChain {
         for (int g = 0; g < G; ++g)
             groupLanes[g] = groupMask<L>(g);
 
-        Pipeline<L, N, SvfChain> pipeline(*this);
-        pipeline.run(in, out, count, trail, lanes[0]->mixes);
+        runPipeline<L, N>(*this, in, out, count, trail, forward, counts, lanes[0]->mixes);
 
         for (int g = 0; g < G; ++g) {
             L::storeGroup(lanes[g]->band, first.step.band, g);
@@ -978,8 +1065,8 @@ template <class L, int N> struct TptChain {
 
     M groupLanes[G];
 
-    template <int Only, bool AtEdge> [[gnu::always_inline]] F stage(int j, F v) {
-        return sections[j].template run<Only, AtEdge>(v, groupLanes, present[j]);
+    template <int Only, bool AtEdge, bool Uneven> [[gnu::always_inline]] F stage(int j, F v) {
+        return sections[j].template run<Only, AtEdge, Uneven>(v, groupLanes, present[j]);
     }
     // The samples every section can move on by without starting a segment
     // (see GroupCursors), and moving them on by n of those.
@@ -1011,7 +1098,7 @@ template <class L, int N> struct TptChain {
     }
     template <int Only, bool AtEdge> [[gnu::always_inline]] F finish(F v) { return v; }
 
-    void run(const TptCascadeLanes* const lanes[G], int count, int trail) {
+    void run(const TptCascadeLanes* const lanes[G], int count, int trail, bool forward) {
         const int* segments[G];
         const float* const* in[G];
         float* const* out[G];
@@ -1042,8 +1129,7 @@ template <class L, int N> struct TptChain {
         for (int g = 0; g < G; ++g)
             groupLanes[g] = groupMask<L>(g);
 
-        Pipeline<L, N, TptChain> pipeline(*this);
-        pipeline.run(in, out, count, trail, lanes[0]->mixes);
+        runPipeline<L, N>(*this, in, out, count, trail, forward, counts, lanes[0]->mixes);
 
         for (int g = 0; g < G; ++g) {
             for (int j = 0; j < counts[g] && j < N; ++j) {
@@ -1055,28 +1141,30 @@ template <class L, int N> struct TptChain {
 };
 
 // Runs the chain with the stage count as a constant (1 to 4; the largest of
-// the groups'), group 1 trailing group 0 by trail samples.
+// the groups'), group 1 trailing group 0 by trail samples (forward: or by
+// less, see runPipeline).
 template <template <class, int> class Chain, class L, class Lanes>
-void runChain(const Lanes* const lanes[L::kGroups], int stages, int count, int trail = 0) {
+void runChain(const Lanes* const lanes[L::kGroups], int stages, int count, int trail = 0,
+              bool forward = false) {
     switch (stages) {
     case 1: {
         Chain<L, 1> chain;
-        chain.run(lanes, count, trail);
+        chain.run(lanes, count, trail, forward);
         break;
     }
     case 2: {
         Chain<L, 2> chain;
-        chain.run(lanes, count, trail);
+        chain.run(lanes, count, trail, forward);
         break;
     }
     case 3: {
         Chain<L, 3> chain;
-        chain.run(lanes, count, trail);
+        chain.run(lanes, count, trail, forward);
         break;
     }
     case 4: {
         Chain<L, 4> chain;
-        chain.run(lanes, count, trail);
+        chain.run(lanes, count, trail, forward);
         break;
     }
     default:

@@ -5,16 +5,18 @@
 
 namespace {
 
-void svfChainsSse2(const SvfChainLanes& a, const SvfChainLanes& b, int count, int trail) noexcept {
+void svfChainsSse2(const SvfChainLanes& a, const SvfChainLanes& b, int count, int trail,
+                   bool forward) noexcept {
     const SvfChainLanes* groups[2] = {&a, &b};
     runChain<SvfChain, simd::SsePair>(groups, a.stageCount > b.stageCount ? a.stageCount : b.stageCount,
-                                      count, trail);
+                                      count, trail, forward);
 }
 
-void tptCascadesSse2(const TptCascadeLanes& a, const TptCascadeLanes& b, int count, int trail) noexcept {
+void tptCascadesSse2(const TptCascadeLanes& a, const TptCascadeLanes& b, int count, int trail,
+                     bool forward) noexcept {
     const TptCascadeLanes* groups[2] = {&a, &b};
     runChain<TptChain, simd::SsePair>(
-        groups, a.sectionCount > b.sectionCount ? a.sectionCount : b.sectionCount, count, trail);
+        groups, a.sectionCount > b.sectionCount ? a.sectionCount : b.sectionCount, count, trail, forward);
 }
 
 } // namespace

@@ -11,7 +11,10 @@
 // of 4 from kTrail up): it may then read, as its input, what the first
 // writes in the same pass, its outputs and the mixes its lanes describe
 // (SvfChainLanes::mixes), which are written as the pass goes. So two
-// filters in series run in one pass.
+// filters in series run in one pass. With forward, where each lane of the
+// second reads no mix and no output of the first but its own lane's, those
+// outputs go from one filter to the other inside the pass, and the second
+// trails by less (as little as the pipeline allows); the bits are the same.
 //
 // Two sets, one per path (dsp/SimdPath.h): SSE2 as two SSE vectors
 // (PairKernels.cpp, always there) and AVX2 (PairKernelsAvx2.cpp, compiled
@@ -28,8 +31,10 @@ struct PairKernels {
     // The shortest trail behind which the second filter reads the first.
     static constexpr int kTrail = 8;
 
-    void (*svfChains)(const SvfChainLanes& a, const SvfChainLanes& b, int count, int trail) noexcept;
-    void (*tptCascades)(const TptCascadeLanes& a, const TptCascadeLanes& b, int count, int trail) noexcept;
+    void (*svfChains)(const SvfChainLanes& a, const SvfChainLanes& b, int count, int trail,
+                      bool forward) noexcept;
+    void (*tptCascades)(const TptCascadeLanes& a, const TptCascadeLanes& b, int count, int trail,
+                        bool forward) noexcept;
 
     // The kernels of a path (the SSE2 ones for a path this machine lacks).
     static const PairKernels& of(simd::Path path) noexcept;

@@ -275,6 +275,11 @@ struct SsePair {
         Sse::transpose(a.lo, b.lo, c.lo, d.lo);
         Sse::transpose(a.hi, b.hi, c.hi, d.hi);
     }
+    // into, with the lanes of group 1 that mask holds taken from the same
+    // lanes of group 0 of from (mask's group 0 lanes must be clear).
+    static F takeFromFirstGroup(M mask, F from, F into) {
+        return {into.lo, select(mask.hi, from.lo, into.hi)};
+    }
 };
 
 // -------------------------------------------------------------- Scalar ---

@@ -134,6 +134,11 @@ struct Avx2 {
         c.v = _mm256_shuffle_ps(t1, t3, 0x44);
         d.v = _mm256_shuffle_ps(t1, t3, 0xEE);
     }
+    // into, with the lanes of group 1 that mask holds taken from the same
+    // lanes of group 0 of from (mask's group 0 lanes must be clear).
+    static F takeFromFirstGroup(M mask, F from, F into) {
+        return {_mm256_blendv_ps(into.v, _mm256_permute2f128_ps(from.v, from.v, 0x00), mask.v)};
+    }
 };
 
 } // namespace simd

@@ -432,5 +432,6 @@ void StateVariableFilter::processTogether(ParallelFilterUnit& other, int count, 
     ChainLanes& mine = describe();
     partner.describe();
     mine.lanes.mixes = mixes;
-    PairKernels::active().svfChains(mine.lanes, partner.chain_.lanes, count, trail);
+    PairKernels::active().svfChains(mine.lanes, partner.chain_.lanes, count, trail,
+                                    getEnvironment().areShortcutsAllowed());
 }

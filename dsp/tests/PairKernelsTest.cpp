@@ -147,8 +147,9 @@ struct Filter {
 // than its rings, lengths about the trail (where the steps of one filter
 // alone meet those of both), segment lists that differ between the two,
 // side by side and with the second trailing by the shortest trail and a
-// longer one, under the audio thread's control word and under the default
-// one (subnormals computed).
+// longer one, with forwarding allowed or not (where the second reads nothing
+// of the first, it may then trail by less), under the audio thread's control
+// word and under the default one (subnormals computed).
 TEST(PairKernels, EachFilterGetsTheBitsOfTheFourLaneKernel) {
     for (unsigned csr : {simd::kAudioThreadCsr, 0x1F80u}) {
         simd::ScopedControlWord word(csr);
@@ -157,30 +158,34 @@ TEST(PairKernels, EachFilterGetsTheBitsOfTheFourLaneKernel) {
             for (int count : {1, 3, 4, 5, 8, 12, 16, 63, 64, 65, 131, 257}) {
                 for (int stagesA = 1; stagesA <= 4; ++stagesA) {
                     for (int stagesB = 1; stagesB <= 4; ++stagesB) {
-                        for (int trail : {0, PairKernels::kTrail, PairKernels::kTrail + 4}) {
-                            SCOPED_TRACE(::testing::Message()
-                                         << simd::pathName(path) << " csr 0x" << std::hex << csr << std::dec
-                                         << " count " << count << " stages " << stagesA << " and " << stagesB
-                                         << " trail " << trail);
-                            const auto seed = std::uint32_t(count * 16 + stagesA * 4 + stagesB);
-                            Filter aloneA(count, stagesA, 1, seed), aloneB(count, stagesB, 2, seed + 1000);
-                            Filter pairA(count, stagesA, 1, seed), pairB(count, stagesB, 2, seed + 1000);
-                            for (Filter* f : {&aloneA, &aloneB}) {
-                                const SvfChainLanes l = f->svf();
-                                Kernels::svfChain4(l.in, l.out, count, l.segments, l.stages, l.stageCount,
-                                                   l.band, l.low, *l.clip);
-                            }
-                            kernels.svfChains(pairA.svf(), pairB.svf(), count, trail);
-                            ASSERT_TRUE(sameBits(aloneA.result(), pairA.result())) << "state-variable, first";
-                            ASSERT_TRUE(sameBits(aloneB.result(), pairB.result()))
-                                << "state-variable, second";
+                        for (int trail : {0, PairKernels::kTrail, PairKernels::kTrail + 4})
+                            for (bool forward : {false, true}) {
+                                SCOPED_TRACE(::testing::Message()
+                                             << simd::pathName(path) << " csr 0x" << std::hex << csr
+                                             << std::dec << " count " << count << " stages " << stagesA
+                                             << " and " << stagesB << " trail " << trail << " forward "
+                                             << forward);
+                                const auto seed = std::uint32_t(count * 16 + stagesA * 4 + stagesB);
+                                Filter aloneA(count, stagesA, 1, seed),
+                                    aloneB(count, stagesB, 2, seed + 1000);
+                                Filter pairA(count, stagesA, 1, seed), pairB(count, stagesB, 2, seed + 1000);
+                                for (Filter* f : {&aloneA, &aloneB}) {
+                                    const SvfChainLanes l = f->svf();
+                                    Kernels::svfChain4(l.in, l.out, count, l.segments, l.stages, l.stageCount,
+                                                       l.band, l.low, *l.clip);
+                                }
+                                kernels.svfChains(pairA.svf(), pairB.svf(), count, trail, forward);
+                                ASSERT_TRUE(sameBits(aloneA.result(), pairA.result()))
+                                    << "state-variable, first";
+                                ASSERT_TRUE(sameBits(aloneB.result(), pairB.result()))
+                                    << "state-variable, second";
 
-                            for (Filter* f : {&aloneA, &aloneB})
-                                Kernels::tptSvfCascade4(f->tpt(), count);
-                            kernels.tptCascades(pairA.tpt(), pairB.tpt(), count, trail);
-                            ASSERT_TRUE(sameBits(aloneA.result(), pairA.result())) << "cascade, first";
-                            ASSERT_TRUE(sameBits(aloneB.result(), pairB.result())) << "cascade, second";
-                        }
+                                for (Filter* f : {&aloneA, &aloneB})
+                                    Kernels::tptSvfCascade4(f->tpt(), count);
+                                kernels.tptCascades(pairA.tpt(), pairB.tpt(), count, trail, forward);
+                                ASSERT_TRUE(sameBits(aloneA.result(), pairA.result())) << "cascade, first";
+                                ASSERT_TRUE(sameBits(aloneB.result(), pairB.result())) << "cascade, second";
+                            }
                     }
                 }
             }
@@ -191,56 +196,91 @@ TEST(PairKernels, EachFilterGetsTheBitsOfTheFourLaneKernel) {
 // In series: the second filter trails the first and reads, in the same
 // pass, the first's outputs and mixes of them with a dry signal (a constant
 // amount, and an amount per sample), as the two run one after the other
-// with the mix computed in between.
+// with the mix computed in between. Wirings: another lane's output and the
+// mixes (which no forwarding takes), and each lane's own output beside a
+// mix that nobody reads (which forwarding takes straight from the pass, at
+// the shortest trail the stage count allows); each with forward off and on.
 TEST(PairKernels, TheSecondFilterReadsTheFirstInTheSamePass) {
+    enum class Wiring { kOtherLanesAndMixes, kOwnLanes };
     simd::ScopedControlWord word;
     for (simd::Path path : paths()) {
-        for (int count : {1, 6, 9, 64, 131}) {
-            for (int stages : {1, 2, 4}) {
-                SCOPED_TRACE(::testing::Message()
-                             << simd::pathName(path) << " count " << count << " stages " << stages);
-                std::vector<float> amounts(static_cast<std::size_t>(count));
-                for (int i = 0; i < count; ++i)
-                    amounts[std::size_t(i)] = float(i) / float(count);
-                // Reference: the first alone, the mixes, then the second alone.
-                Filter firstAlone(count, stages, 1, 7u), secondAlone(count, 5 - stages, 2, 8u);
-                const SvfChainLanes a = firstAlone.svf();
-                Kernels::svfChain4(a.in, a.out, count, a.segments, a.stages, a.stageCount, a.band, a.low,
-                                   *a.clip);
-                std::vector<float> mixedConstant(static_cast<std::size_t>(count)),
-                    mixedVarying(mixedConstant);
-                for (int i = 0; i < count; ++i) {
-                    const float* wet0 = firstAlone.out[0];
-                    const float* wet3 = firstAlone.out[3];
-                    const float* dry0 = firstAlone.in[0];
-                    const float* dry3 = firstAlone.in[3];
-                    mixedConstant[std::size_t(i)] = (wet0[i] - dry0[i]) * 0.3f + dry0[i];
-                    mixedVarying[std::size_t(i)] = (wet3[i] - dry3[i]) * amounts[std::size_t(i)] + dry3[i];
+        for (Wiring wiring : {Wiring::kOtherLanesAndMixes, Wiring::kOwnLanes}) {
+            for (bool forward : {false, true}) {
+                for (int count : {1, 4, 6, 9, 16, 64, 131}) {
+                    for (int stages : {1, 2, 3, 4}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << simd::pathName(path) << " wiring " << int(wiring) << " forward "
+                                     << forward << " count " << count << " stages " << stages);
+                        std::vector<float> amounts(static_cast<std::size_t>(count));
+                        for (int i = 0; i < count; ++i)
+                            amounts[std::size_t(i)] = float(i) / float(count);
+                        const bool own = wiring == Wiring::kOwnLanes;
+                        // Where each lane of the second reads: an output of the
+                        // first (its lane), a mix (0 constant, 1 varying) or its own.
+                        const int fromOutput[4] = {own ? 0 : 2, own ? 1 : -1, -1, own ? 3 : -1};
+                        const int fromMix[4] = {-1, own ? -1 : 0, own ? -1 : 1, -1};
+                        const int mixLane[2] = {own ? 2 : 0, 3};
+                        const float constantAmount = 0.3f;
+                        for (bool cascade : {false, true}) {
+                            SCOPED_TRACE(cascade ? "cascade" : "state-variable");
+                            auto runAlone = [&](Filter& f) {
+                                if (cascade) {
+                                    Kernels::tptSvfCascade4(f.tpt(), count);
+                                } else {
+                                    const SvfChainLanes l = f.svf();
+                                    Kernels::svfChain4(l.in, l.out, count, l.segments, l.stages, l.stageCount,
+                                                       l.band, l.low, *l.clip);
+                                }
+                            };
+                            // Reference: the first alone, the mixes, then the second alone.
+                            Filter firstAlone(count, stages, 1, 7u), secondAlone(count, 5 - stages, 2, 8u);
+                            runAlone(firstAlone);
+                            std::vector<float> mixed[2];
+                            for (int m = 0; m < 2; ++m) {
+                                const float* wet = firstAlone.out[mixLane[m]];
+                                const float* dry = firstAlone.in[mixLane[m]];
+                                for (int i = 0; i < count; ++i) {
+                                    const float amount = m == 0 ? constantAmount : amounts[std::size_t(i)];
+                                    mixed[m].push_back((wet[i] - dry[i]) * amount + dry[i]);
+                                }
+                            }
+                            for (int lane = 0; lane < 4; ++lane) {
+                                if (fromOutput[lane] >= 0)
+                                    secondAlone.in[lane] = firstAlone.out[fromOutput[lane]];
+                                if (fromMix[lane] >= 0) secondAlone.in[lane] = mixed[fromMix[lane]].data();
+                            }
+                            runAlone(secondAlone);
+
+                            Filter first(count, stages, 1, 7u), second(count, 5 - stages, 2, 8u);
+                            std::vector<float> dest[2] = {std::vector<float>(std::size_t(count)),
+                                                          std::vector<float>(std::size_t(count))};
+                            ChainMix mixes[4] = {};
+                            mixes[mixLane[0]] = {dest[0].data(), first.in[mixLane[0]], nullptr,
+                                                 constantAmount};
+                            mixes[mixLane[1]] = {dest[1].data(), first.in[mixLane[1]], amounts.data(), 0.0f};
+                            for (int lane = 0; lane < 4; ++lane) {
+                                if (fromOutput[lane] >= 0) second.in[lane] = first.out[fromOutput[lane]];
+                                if (fromMix[lane] >= 0) second.in[lane] = dest[fromMix[lane]].data();
+                            }
+                            const PairKernels& kernels = PairKernels::of(path);
+                            if (cascade) {
+                                TptCascadeLanes lanesA = first.tpt();
+                                lanesA.mixes = mixes;
+                                kernels.tptCascades(lanesA, second.tpt(), count, PairKernels::kTrail,
+                                                    forward);
+                            } else {
+                                SvfChainLanes lanesA = first.svf();
+                                lanesA.mixes = mixes;
+                                kernels.svfChains(lanesA, second.svf(), count, PairKernels::kTrail, forward);
+                            }
+
+                            ASSERT_TRUE(sameBits(firstAlone.result(), first.result())) << "first";
+                            ASSERT_TRUE(sameBits(secondAlone.result(), second.result())) << "second";
+                            ASSERT_TRUE(sameBits(mixed[0], dest[0])) << "constant mix";
+                            ASSERT_TRUE(sameBits(mixed[1], dest[1])) << "varying mix";
+                        }
+                    }
                 }
-                secondAlone.in[0] = firstAlone.out[2];
-                secondAlone.in[1] = mixedConstant.data();
-                secondAlone.in[2] = mixedVarying.data();
-                const SvfChainLanes b = secondAlone.svf();
-                Kernels::svfChain4(b.in, b.out, count, b.segments, b.stages, b.stageCount, b.band, b.low,
-                                   *b.clip);
-
-                Filter first(count, stages, 1, 7u), second(count, 5 - stages, 2, 8u);
-                std::vector<float> destConstant(static_cast<std::size_t>(count)), destVarying(destConstant);
-                const ChainMix mixes[4] = {{destConstant.data(), first.in[0], nullptr, 0.3f},
-                                           {},
-                                           {},
-                                           {destVarying.data(), first.in[3], amounts.data(), 0.0f}};
-                second.in[0] = first.out[2];
-                second.in[1] = destConstant.data();
-                second.in[2] = destVarying.data();
-                SvfChainLanes lanesA = first.svf();
-                lanesA.mixes = mixes;
-                PairKernels::of(path).svfChains(lanesA, second.svf(), count, PairKernels::kTrail);
-
-                ASSERT_TRUE(sameBits(firstAlone.result(), first.result())) << "first";
-                ASSERT_TRUE(sameBits(secondAlone.result(), second.result())) << "second";
-                ASSERT_TRUE(sameBits(mixedConstant, destConstant)) << "constant mix";
-                ASSERT_TRUE(sameBits(mixedVarying, destVarying)) << "varying mix";
             }
         }
     }
