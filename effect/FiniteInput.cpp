@@ -1,9 +1,8 @@
 #include "effect/FiniteInput.h"
 
-#include "dsp/Simd.h"
-
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace {
 bool isFinite(float x) {
@@ -11,22 +10,48 @@ bool isFinite(float x) {
 }
 } // namespace
 
+void FiniteInput::readFrom(wave::Input* input) {
+    setInput(input);
+    host_ = input != nullptr && typeid(*input) == typeid(wave::Input) ? input : nullptr;
+}
+
+void FiniteInput::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode mode) noexcept {
+    wave::Input* host = host_;
+    if (host == nullptr || host != getInput() || !getEnvironment().areShortcutsAllowed()) {
+        wave::Filter::produce(block, count, mode);
+        return;
+    }
+    bool finite = false;
+    const wave::BasicBlock<float>& in = host->pullFinite(count, &finite);
+    finish(in, block, count, finite);
+}
+
 void FiniteInput::process(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
                           wave::ProduceMode) noexcept {
-    const float* x = in.data();
-    // Blocks hold whole groups of four: test four at a time (a NaN or an
-    // infinity compares false against the largest float). A stale sample
-    // past the count only sends the block the slow way, which is exact too.
-    using V = simd::Native;
-    const int n = (in.isConstant() ? 4 : count + 3) & ~3;
-    const V::F largest = V::splat(std::numeric_limits<float>::max());
-    V::M finite = V::splat(0.0f) <= largest;
-    for (int i = 0; i < n; i += 4)
-        finite = finite & (simd::abs(V::load(x + i)) <= largest);
-    if (simd::bits(finite) == 0xF) {
+    // Blocks hold whole groups of four: the check looks at four at a time.
+    // A stale sample past the count only sends the block the slow way,
+    // which is exact too.
+    finish(in, out, count, wave::Input::isFinite(in, count));
+}
+
+void FiniteInput::produceUnmarked(wave::Input& input, int count) noexcept {
+    constexpr wave::ProduceMode kPulled = wave::Environment::kPulled;
+    if (&input == host_ && getEnvironment().areShortcutsAllowed()) {
+        const bool finite = input.produceFinite(count);
+        finish(input.getCurrentBlock(), getOwnBlock(), count, finite);
+        return;
+    }
+    input.produce(input.getOwnBlock(), count, kPulled);
+    process(input.getCurrentBlock(), getOwnBlock(), count, kPulled);
+}
+
+void FiniteInput::finish(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
+                         bool finite) noexcept {
+    if (finite) {
         setCurrentBlock(in);
         return;
     }
+    const float* x = in.data();
     float* y = out->data();
     const int rounded = (count + 3) & ~3;
     for (int i = 0; i < rounded; ++i) {

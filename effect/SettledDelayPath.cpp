@@ -131,10 +131,7 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
     } else {
         record_.markListed();
         for (Channel& ch : channels_) {
-            if (ch.inputRuns) {
-                ch.input->produce(ch.input->getOwnBlock(), count, kPulled);
-                ch.finite->process(ch.input->getCurrentBlock(), ch.finite->getOwnBlock(), count, kPulled);
-            }
+            if (ch.inputRuns) ch.finite->produceUnmarked(*ch.input, count);
         }
     }
     ++settledRun_;
@@ -299,6 +296,10 @@ bool SettledDelayPath::startMoving(int count) noexcept {
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         Channel& ch = channels_[c];
         if (!ch.inputRuns) continue;
+        if (!inputPulled[c] && !finitePulled[c]) {
+            ch.finite->produceUnmarked(*ch.input, count);
+            continue;
+        }
         if (!inputPulled[c]) ch.input->produce(ch.input->getOwnBlock(), count, kPulled);
         if (!finitePulled[c])
             ch.finite->process(ch.input->getCurrentBlock(), ch.finite->getOwnBlock(), count, kPulled);

@@ -84,9 +84,9 @@ VarnelProcessor::VarnelChannel::VarnelChannel(VarnelProcessor& processor, int ch
 
     // Host input that is not finite reads as 0 everywhere in the graph.
     mainInput_ = std::make_unique<FiniteInput>(e);
-    mainInput_->setInput(&getInput());
+    mainInput_->readFrom(&getInput());
     sideChainInput_ = std::make_unique<FiniteInput>(e);
-    sideChainInput_->setInput(&getSideChainReader());
+    sideChainInput_->readFrom(&getSideChainReader());
 
     inputModeSwitch_ = std::make_unique<Router>(e, 2);
     outputModeSwitch_ = std::make_unique<Router>(e, 2);

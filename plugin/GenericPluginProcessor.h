@@ -218,14 +218,15 @@ public:
     static constexpr float kFallbackTempo = 120.0f;
     // Audio thread. tempo in beats per minute (0 means kFallbackTempo),
     // position in beats; the sample offset is not used here.
-    virtual void setTransport(float tempo, float position, int32_t sampleOffset, bool playing);
+    // Not virtual, like process: the host adapter calls both directly.
+    void setTransport(float tempo, float position, int32_t sampleOffset, bool playing);
     // status may be null; bit 0 set on entry: the host's input is quiet; bit
     // 2 set on entry: the caller set the control word already; on return
     // bit 1 set: the output stayed silent. Outputs beyond the layout's
     // channel count are left untouched; inputs beyond numInputs read as
     // silence.
-    virtual void process(const float* const* inputs, int32_t numInputs, float* const* outputs,
-                         int32_t numOutputs, int32_t frames, int32_t* status);
+    void process(const float* const* inputs, int32_t numInputs, float* const* outputs, int32_t numOutputs,
+                 int32_t frames, int32_t* status);
     // Start of processing, and the host's reset: every active unit of the
     // graph goes back to its state when new (delay lines empty, smoothers at
     // their targets, modulation sources at their start; a unit that is off is

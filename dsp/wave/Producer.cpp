@@ -1,8 +1,11 @@
 #include "dsp/wave/Producer.h"
 
+#include "dsp/Simd.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <limits>
 
 namespace wave {
 
@@ -172,6 +175,66 @@ void Input::produce(BasicBlock<float>* block, int count, ProduceMode) noexcept {
     }
     if (n < count) std::memset(out + n, 0, static_cast<std::size_t>(count - n) * sizeof(float));
     block->setConstant(n == 0);
+}
+
+bool Input::isFinite(const BasicBlock<float>& block, int count) noexcept {
+    // A NaN or an infinity compares false against the largest float.
+    using V = simd::Native;
+    const float* x = block.data();
+    const int n = (block.isConstant() ? 4 : count + 3) & ~3;
+    const V::F largest = V::splat(std::numeric_limits<float>::max());
+    V::M finite = V::splat(0.0f) <= largest;
+    for (int i = 0; i < n; i += 4)
+        finite = finite & (simd::abs(V::load(x + i)) <= largest);
+    return simd::bits(finite) == 0xF;
+}
+
+bool Input::produceFinite(int count) noexcept {
+    using V = simd::Native;
+    BasicBlock<float>& block = *getOwnBlock();
+    float* out = block.data();
+    const int n = std::max(std::min(count, remaining_), 0);
+    if (n == 0) {
+        if (count > 0) std::memset(out, 0, static_cast<std::size_t>(count) * sizeof(float));
+        block.setConstant(true);
+        return isFinite(block, count);
+    }
+    // The whole groups of host samples are copied and checked at once; the
+    // rest (a last part group, the silence after the host's samples, and
+    // what lies past the count in the last group) is checked in the block.
+    const float* source = source_;
+    const V::F largest = V::splat(std::numeric_limits<float>::max());
+    V::M finite = V::splat(0.0f) <= largest;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const V::F x = V::load(source + i);
+        V::store(out + i, x);
+        finite = finite & (simd::abs(x) <= largest);
+    }
+    for (int k = i; k < n; ++k)
+        out[k] = source[k];
+    if (n < count) std::memset(out + n, 0, static_cast<std::size_t>(count - n) * sizeof(float));
+    const int rounded = (count + 3) & ~3;
+    for (; i < rounded; i += 4)
+        finite = finite & (simd::abs(V::load(out + i)) <= largest);
+    source_ += n;
+    remaining_ -= n;
+    block.setConstant(false);
+    return simd::bits(finite) == 0xF;
+}
+
+const BasicBlock<float>& Input::pullFinite(int count, bool* finite) noexcept {
+    const std::uint32_t block = getEnvironment().getBlockCounter();
+    // Where a pull would compute: no hold, no forward, an own block.
+    if (getLastComputed() != block && !isHeld() && getForward() == nullptr && getOwnBlock() != nullptr) {
+        setCurrentBlock(*getOwnBlock());
+        *finite = produceFinite(count);
+        markComputedIn(block);
+        return getCurrentBlock();
+    }
+    const BasicBlock<float>& in = pull(count);
+    *finite = isFinite(in, count);
+    return in;
 }
 
 // --------------------------------------------------------- MultiProducer --

@@ -321,6 +321,18 @@ public:
     }
     int getRemaining() const { return remaining_; }
     void produce(BasicBlock<float>* block, int count, ProduceMode mode) noexcept override;
+    // produce() into the own block that also tells whether the block is
+    // finite where a reader of whole groups of four looks (count rounded up
+    // to a multiple of 4; the first four samples of a constant block),
+    // reading the host's samples once. For a producer that reads as this
+    // class does (produce() not overridden).
+    bool produceFinite(int count) noexcept;
+    // pull() with the same check: computes through produceFinite() where a
+    // pull would call produce(), and otherwise checks the block it hands on.
+    const BasicBlock<float>& pullFinite(int count, bool* finite) noexcept;
+    // Whether the samples of block a reader of count samples looks at (as
+    // produceFinite() tells) are all finite.
+    static bool isFinite(const BasicBlock<float>& block, int count) noexcept;
 
 private:
     const float* source_ = nullptr;
