@@ -34,13 +34,8 @@ void FiniteInput::process(const wave::BasicBlock<float>& in, wave::BasicBlock<fl
     finish(in, out, count, wave::Input::isFinite(in, count));
 }
 
-void FiniteInput::produceUnmarked(wave::Input& input, int count) noexcept {
+void FiniteInput::produceInTurn(wave::Input& input, int count) noexcept {
     constexpr wave::ProduceMode kPulled = wave::Environment::kPulled;
-    if (&input == host_ && getEnvironment().areShortcutsAllowed()) {
-        const bool finite = input.produceFinite(count);
-        finish(input.getCurrentBlock(), getOwnBlock(), count, finite);
-        return;
-    }
     input.produce(input.getOwnBlock(), count, kPulled);
     process(input.getCurrentBlock(), getOwnBlock(), count, kPulled);
 }

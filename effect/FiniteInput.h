@@ -25,9 +25,20 @@ public:
     // Computes the host input's block and then this one's without pulling
     // or marking either (for a caller that marks them), as their produce()
     // calls in turn would.
-    void produceUnmarked(wave::Input& input, int count) noexcept;
+    void produceUnmarked(wave::Input& input, int count) noexcept {
+        if (&input != host_ || !getEnvironment().areShortcutsAllowed()) [[unlikely]] {
+            produceInTurn(input, count);
+            return;
+        }
+        if (input.produceFinite(count)) [[likely]] {
+            setCurrentBlock(input.getCurrentBlock());
+            return;
+        }
+        finish(input.getCurrentBlock(), getOwnBlock(), count, false);
+    }
 
 private:
+    void produceInTurn(wave::Input& input, int count) noexcept;
     void finish(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
                 bool finite) noexcept;
 

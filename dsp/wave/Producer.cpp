@@ -191,36 +191,31 @@ bool Input::isFinite(const BasicBlock<float>& block, int count) noexcept {
 
 bool Input::produceFinite(int count) noexcept {
     using V = simd::Native;
+    const int n = std::min(count, remaining_);
+    // The usual block: the host gives whole groups of four, all of them
+    // read; each group is copied and checked at once.
+    if (n != count || (count & 3) != 0 || count <= 0) [[unlikely]]
+        return produceFiniteRest(count);
     BasicBlock<float>& block = *getOwnBlock();
     float* out = block.data();
-    const int n = std::max(std::min(count, remaining_), 0);
-    if (n == 0) {
-        if (count > 0) std::memset(out, 0, static_cast<std::size_t>(count) * sizeof(float));
-        block.setConstant(true);
-        return isFinite(block, count);
-    }
-    // The whole groups of host samples are copied and checked at once; the
-    // rest (a last part group, the silence after the host's samples, and
-    // what lies past the count in the last group) is checked in the block.
     const float* source = source_;
     const V::F largest = V::splat(std::numeric_limits<float>::max());
     V::M finite = V::splat(0.0f) <= largest;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
+    for (int i = 0; i < n; i += 4) {
         const V::F x = V::load(source + i);
         V::store(out + i, x);
         finite = finite & (simd::abs(x) <= largest);
     }
-    for (int k = i; k < n; ++k)
-        out[k] = source[k];
-    if (n < count) std::memset(out + n, 0, static_cast<std::size_t>(count - n) * sizeof(float));
-    const int rounded = (count + 3) & ~3;
-    for (; i < rounded; i += 4)
-        finite = finite & (simd::abs(V::load(out + i)) <= largest);
-    source_ += n;
+    source_ = source + n;
     remaining_ -= n;
     block.setConstant(false);
     return simd::bits(finite) == 0xF;
+}
+
+bool Input::produceFiniteRest(int count) noexcept {
+    BasicBlock<float>& block = *getOwnBlock();
+    produce(&block, count, Environment::kPulled);
+    return isFinite(block, count);
 }
 
 const BasicBlock<float>& Input::pullFinite(int count, bool* finite) noexcept {

@@ -335,6 +335,9 @@ public:
     static bool isFinite(const BasicBlock<float>& block, int count) noexcept;
 
 private:
+    // produceFinite() for a part group, a short buffer or none.
+    [[gnu::noinline]] bool produceFiniteRest(int count) noexcept;
+
     const float* source_ = nullptr;
     int remaining_ = 0;
 };
