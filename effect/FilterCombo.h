@@ -93,12 +93,22 @@ public:
     // moves the environment's graph serial), produceSettled() computes what
     // a pull of the output computes but for those pulls: the filters' run
     // and source's pull (the routed filter, or the parallel sum), whose
-    // block it hands on. The owner marks the output computed.
+    // block it hands on. The owner marks the output computed. offered is
+    // the unit of filter 1 that an earlier call in this block already asked
+    // to run with its pair (null: none), which it returns, or the unit this
+    // call asked: the combinations of a channel pair share each position's
+    // unit, and asking the same unit again in a block does nothing.
+    using Unit = GenericFilter::ParallelFilterUnit;
     wave::Producer* settledSource() const;
-    void produceSettled(wave::Producer& source, int count) noexcept {
-        if (routing.getValue() != FilterRouting::kPerChannel && filters_[1]->getInput() != secondInput_.get())
+    const Unit* produceSettled(wave::Producer& source, int count, const Unit* offered = nullptr) noexcept {
+        const Unit* unit = filters_[0]->getParallelUnit();
+        if (unit != offered && routing.getValue() != FilterRouting::kPerChannel &&
+            filters_[1]->getInput() != secondInput_.get()) {
             filters_[0]->computeTogether(*filters_[1], count);
+            offered = unit;
+        }
         output_.handOn(source.pull(count));
+        return offered;
     }
 
 private:

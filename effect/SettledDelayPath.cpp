@@ -246,13 +246,15 @@ bool SettledDelayPath::pullMoving(int count) noexcept {
 }
 
 void SettledDelayPath::pullFilters(int count, bool arming) noexcept {
+    // (Only the first combination asks the positions' units to run as a pair.)
+    const FilterCombo::Unit* offered = nullptr;
     for (int k = 0; k < filterPullCount_; ++k) {
         const FilterPull& f = filterPulls_[static_cast<std::size_t>(k)];
         if (f.combo == nullptr) {
             f.pulled->pull(count);
             continue;
         }
-        f.combo->produceSettled(*f.source, count);
+        offered = f.combo->produceSettled(*f.source, count, offered);
         if (f.limiter != nullptr && !arming)
             f.limiter->produceFrom(f.combo->getOutput()->getCurrentBlock(), count);
     }
