@@ -337,7 +337,7 @@ template <class L, class Step, class Record> struct ChainStage {
     // At the start of a block of count samples (started: cursors at its
     // start, the same for every stage), with the first segments'
     // coefficients (c set).
-    void start(const GroupCursors<G>& started, int count) {
+    [[gnu::always_inline]] void start(const GroupCursors<G>& started, int count) {
         cursors = started;
         if (count > 0) loadCoefficients<L>(step, c, cursors.segment);
     }
