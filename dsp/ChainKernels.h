@@ -289,7 +289,8 @@ template <int G> struct GroupCursors {
 // A step's coefficients for the current segments, per group: from the
 // arrays of a stage ([segment * 4 + lane]) or from a section's records.
 template <class L, class Step>
-void loadCoefficients(Step& step, const OversampledSvfCoefficients* const c[], const int segment[]) {
+[[gnu::always_inline]] inline void loadCoefficients(Step& step, const OversampledSvfCoefficients* const c[],
+                                                    const int segment[]) {
     static_assert(kFourLanesToAGroup<L>);
     auto group = [&](const float* const OversampledSvfCoefficients::*array) {
         const float* p[L::kGroups];
@@ -309,7 +310,8 @@ void loadCoefficients(Step& step, const OversampledSvfCoefficients* const c[], c
 }
 
 template <class L, class Step>
-void loadCoefficients(Step& step, const TptSection4* const c[], const int segment[]) {
+[[gnu::always_inline]] inline void loadCoefficients(Step& step, const TptSection4* const c[],
+                                                    const int segment[]) {
     static_assert(kFourLanesToAGroup<L>);
     auto group = [&](const float(TptSection4::*array)[4]) {
         const float* p[L::kGroups];
@@ -335,9 +337,9 @@ template <class L, class Step, class Record> struct ChainStage {
     // At the start of a block of count samples (started: cursors at its
     // start, the same for every stage), with the first segments'
     // coefficients (c set).
-    void start(const GroupCursors<G>& started, int count) {
+    [[gnu::always_inline]] void start(const GroupCursors<G>& started, int count) {
         cursors = started;
-        if (count > 0) reload();
+        if (count > 0) loadCoefficients<L>(step, c, cursors.segment);
     }
     // Moves on by a sample (see GroupCursors::next), reloading the
     // coefficients when a segment starts.
@@ -1021,7 +1023,7 @@ template <class L, int N> struct SvfChain {
         first.start(started, count);
         first.step.band = L::loadGroups(band);
         first.step.low = L::loadGroups(low);
-        present[0] = L::splat(0.0f) <= L::splat(1.0f);
+        if constexpr (G > 1) present[0] = L::splat(0.0f) <= L::splat(1.0f);
         for (int j = 1; j < N; ++j) {
             for (int g = 0; g < G; ++g) {
                 rest[j - 1].c[g] = &lanes[g]->stages[stageOf(g, j)];
@@ -1031,12 +1033,14 @@ template <class L, int N> struct SvfChain {
             rest[j - 1].start(started, count);
             rest[j - 1].step.band = L::loadGroups(band);
             rest[j - 1].step.low = L::loadGroups(low);
-            present[j] = stagePresent<L>(counts, j);
+            if constexpr (G > 1) present[j] = stagePresent<L>(counts, j);
         }
         clip.setUp(clips);
         clip.start(started, count);
-        for (int g = 0; g < G; ++g)
-            groupLanes[g] = groupMask<L>(g);
+        // A single group's stages always work on all of it.
+        if constexpr (G > 1)
+            for (int g = 0; g < G; ++g)
+                groupLanes[g] = groupMask<L>(g);
 
         runPipeline<L, N>(*this, in, out, count, trail, forward, counts, lanes[0]->mixes);
 
@@ -1123,11 +1127,13 @@ template <class L, int N> struct TptChain {
             sections[j].start(started, count);
             sections[j].step.s1 = L::loadGroups(s1);
             sections[j].step.s2 = L::loadGroups(s2);
-            present[j] = stagePresent<L>(counts, j);
+            if constexpr (G > 1) present[j] = stagePresent<L>(counts, j);
         }
 
-        for (int g = 0; g < G; ++g)
-            groupLanes[g] = groupMask<L>(g);
+        // A single group's stages always work on all of it.
+        if constexpr (G > 1)
+            for (int g = 0; g < G; ++g)
+                groupLanes[g] = groupMask<L>(g);
 
         runPipeline<L, N>(*this, in, out, count, trail, forward, counts, lanes[0]->mixes);
 
