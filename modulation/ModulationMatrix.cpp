@@ -27,6 +27,21 @@ void clampBlock(float* out, float lo, float hi, int count) {
     for (int i = 0; i < roundUp4(count); ++i)
         out[i] = std::min(std::max(out[i], lo), hi);
 }
+
+// out = from(i) + level x source over the block, clamped into [lo, hi] in
+// the same pass when clamp (as clampBlock afterwards would).
+template <typename From>
+void addTerm(float* out, From from, const float* l, const float* x, int count, bool clamp, float min,
+             float max) {
+    const V::F lo = V::splat(min);
+    const V::F hi = V::splat(max);
+    if (clamp)
+        for (int i = 0; i < roundUp4(count); i += 4)
+            V::store(out + i, simd::min(hi, simd::max(lo, from(i) + V::load(l + i) * V::load(x + i))));
+    else
+        for (int i = 0; i < roundUp4(count); i += 4)
+            V::store(out + i, from(i) + V::load(l + i) * V::load(x + i));
+}
 } // namespace
 
 // ------------------------------------------------------------------ Target --
@@ -161,25 +176,16 @@ private:
             const float* x = source.data();
             // The last slot's term clamps in the same pass (as clampBlock).
             const bool clampHere = s == target_.slots.back() && target_.noPerTargetSlots;
-            const V::F lo = V::splat(target_.min);
-            const V::F hi = V::splat(target_.max);
             if (constant) {
                 // The first varying term starts from the constant sum so far.
                 const V::F y = V::splat(sum);
-                if (clampHere)
-                    for (int i = 0; i < roundUp4(count); i += 4)
-                        V::store(out + i, simd::min(hi, simd::max(lo, y + V::load(l + i) * V::load(x + i))));
-                else
-                    for (int i = 0; i < roundUp4(count); i += 4)
-                        V::store(out + i, y + V::load(l + i) * V::load(x + i));
+                addTerm(
+                    out, [y](int) { return y; }, l, x, count, clampHere, target_.min, target_.max);
                 constant = false;
-            } else if (clampHere) {
-                for (int i = 0; i < roundUp4(count); i += 4)
-                    V::store(out + i, simd::min(hi, simd::max(lo, V::load(out + i) +
-                                                                      V::load(l + i) * V::load(x + i))));
             } else {
-                for (int i = 0; i < roundUp4(count); i += 4)
-                    V::store(out + i, V::load(out + i) + V::load(l + i) * V::load(x + i));
+                addTerm(
+                    out, [out](int i) { return V::load(out + i); }, l, x, count, clampHere, target_.min,
+                    target_.max);
             }
             clamped = clampHere;
         }
@@ -212,8 +218,6 @@ private:
         const float* l = level.data();
         const float* x = source.data();
         const bool clamp = target_.noPerTargetSlots;
-        const V::F lo = V::splat(target_.min);
-        const V::F hi = V::splat(target_.max);
         if (base.isConstant()) {
             float sum = base.data()[0];
             if (level.isConstant() && source.isConstant()) {
@@ -225,21 +229,12 @@ private:
                 return;
             }
             const V::F y = V::splat(sum);
-            if (clamp)
-                for (int i = 0; i < roundUp4(count); i += 4)
-                    V::store(out + i, simd::min(hi, simd::max(lo, y + V::load(l + i) * V::load(x + i))));
-            else
-                for (int i = 0; i < roundUp4(count); i += 4)
-                    V::store(out + i, y + V::load(l + i) * V::load(x + i));
+            addTerm(
+                out, [y](int) { return y; }, l, x, count, clamp, target_.min, target_.max);
         } else {
             const float* b = base.data();
-            if (clamp)
-                for (int i = 0; i < roundUp4(count); i += 4)
-                    V::store(out + i,
-                             simd::min(hi, simd::max(lo, V::load(b + i) + V::load(l + i) * V::load(x + i))));
-            else
-                for (int i = 0; i < roundUp4(count); i += 4)
-                    V::store(out + i, V::load(b + i) + V::load(l + i) * V::load(x + i));
+            addTerm(
+                out, [b](int i) { return V::load(b + i); }, l, x, count, clamp, target_.min, target_.max);
         }
         block->setConstant(false);
     }
