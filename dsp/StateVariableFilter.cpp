@@ -127,9 +127,7 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     const int lanes = laneCount();
     const std::size_t index = std::size_t(segment * lanes + lane);
     const float x = frequency - log2SampleRate_;
-    // Coefficients written in another lane layout, or into a lane that was
-    // idle, may cover idle lanes' neutral ones.
-    if (lanes != kLanes || (neutralLanes_ & (1u << lane)) != 0) neutralSegments_ = 0;
+    noteWritten(lane);
 
     // 1. Several stages of high-pass or band-pass limit the peak.
     if (stages_ > 1 && (r == kHighPass || r == kBandPass)) peak = std::min(peak, tables_.peakLimit.lookup(x));
@@ -251,7 +249,7 @@ void StateVariableFilter::copyCoefficients(int from, int lane, int segment, floa
     const int lanes = laneCount();
     const std::size_t to = std::size_t(segment * lanes + lane);
     const std::size_t source = std::size_t(segment * lanes + from);
-    if (lanes != kLanes || (neutralLanes_ & (1u << lane)) != 0) neutralSegments_ = 0;
+    noteWritten(lane);
     a.inputGain[to] = a.inputGain[source];
     a.cubic[to] = a.cubic[source];
     a.f[to] = a.f[source];

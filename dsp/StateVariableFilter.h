@@ -126,6 +126,11 @@ private:
     };
 
     void clipLane(int lane, const float* in, float* out, int count, bool threefold) noexcept;
+    // Before a lane's coefficients are written: in another lane layout, or
+    // into a lane that was idle, they may cover idle lanes' neutral ones.
+    void noteWritten(int lane) noexcept {
+        if (laneCount() != kLanes || (neutralLanes_ & (1u << lane)) != 0) neutralSegments_ = 0;
+    }
     // Lanes without a filter run on silence with neutral coefficients.
     void neutralizeInactiveLanes() noexcept;
     // neutralizeInactiveLanes for the idle lanes inactive (bits), not none.
