@@ -324,9 +324,14 @@ void StateVariableFilter::process(const float* in, float* out, int count) noexce
 [[gnu::always_inline]] inline StateVariableFilter::ChainLanes& StateVariableFilter::describe() noexcept {
     ChainLanes& r = chain_;
     const FunctionTable& t = clipTable_->table();
-    r.clip.table = TableLookup{
-        t.values(), t.size() - 1, 0 - t.indexOffsetWhole(), t.indexScale(), t.indexOffsetFraction(),
-        nullptr,    nullptr};
+    // Every clip table has the same size and range: its lookup changes only
+    // with the table, or with its values when it is built again.
+    if (clipTable_ != describedClip_ || t.values() != r.clip.table.table) {
+        r.clip.table = TableLookup{
+            t.values(), t.size() - 1, 0 - t.indexOffsetWhole(), t.indexScale(), t.indexOffsetFraction(),
+            nullptr,    nullptr};
+        describedClip_ = clipTable_;
+    }
     for (int lane = 0; lane < kLanes; ++lane) {
         r.in[lane] = laneInput(lane);
         r.out[lane] = laneOutput(lane).data();
@@ -340,9 +345,10 @@ void StateVariableFilter::process(const float* in, float* out, int count) noexce
 
 // Inline: both the pass of one unit and that of a pair start with it.
 [[gnu::always_inline]] inline void StateVariableFilter::neutralizeInactiveLanes() noexcept {
-    unsigned inactive = 0;
+    unsigned active = 0;
     for (int lane = 0; lane < kLanes; ++lane)
-        if (!isLaneActive(lane)) inactive |= 1u << lane;
+        active |= unsigned(isLaneActive(lane)) << lane;
+    const unsigned inactive = ~active & ((1u << kLanes) - 1u);
     if (inactive == 0) {
         neutralLanes_ = 0;
         return;

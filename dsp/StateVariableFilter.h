@@ -146,6 +146,7 @@ private:
     int maxBlock_;
     Arrays arrays_{}; // where the coefficient arrays lie in the work block
     ChainLanes chain_{};
+    const ClipTable* describedClip_ = nullptr; // the table chain_'s clip lookup was made from
     AlignedBuffer<float> band_;
     AlignedBuffer<float> low_;
     float log2SampleRate_ = 0.0f;
