@@ -138,11 +138,13 @@ int GenericFilter::Controls::segmentEnd(int start, int limit) const {
     const float f0 = frequencyAt(start);
     const float p0 = peakAt(start);
     // Four samples at a time: the first sample whose frequency or peak has
-    // moved too far, as the one-by-one test below finds it.
+    // moved too far, as the one-by-one test below finds it. The groups start
+    // at the segment's first sample, which never counts as moved (its
+    // distance from itself is 0, or NaN, which compares false).
     using L = simd::Native;
     const L::F fv = L::splat(f0), pv = L::splat(p0);
     const L::F ft = L::splat(kFrequencyTolerance), pt = L::splat(kPeakTolerance);
-    int i = start + 1;
+    int i = start;
     for (; i + 4 <= limit; i += 4) {
         int moved = 0;
         if (!frequencyConstant) moved |= simd::bits(abs(L::load(frequency + i) - fv) > ft);
