@@ -73,6 +73,12 @@ StateVariableFilter::~StateVariableFilter() = default;
 
 void StateVariableFilter::setClipTable(const ClipTable* table) noexcept {
     clipTable_ = table != nullptr ? table : &tables_.clip;
+    prepared_ = false;
+}
+
+void StateVariableFilter::propertyChanged(AbstractProperty& property) {
+    ParallelFilterUnit::propertyChanged(property);
+    prepared_ = false;
 }
 
 bool StateVariableFilter::supportsSlope(int s) const {
@@ -92,7 +98,12 @@ void StateVariableFilter::resetLane(int lane) noexcept {
 }
 
 void StateVariableFilter::prepareBlock() noexcept {
-    const float rate = getEnvironment().getSampleRate();
+    const wave::Environment& e = getEnvironment();
+    const float rate = e.getSampleRate();
+    // Nothing it follows from moved since the last block (the stage count
+    // and the drive factor change only with a property or the clip table).
+    if (prepared_ && rate == lastSampleRate_ && !sharesWork_ && e.areShortcutsAllowed()) return;
+    prepared_ = true;
     if (rate != lastSampleRate_) {
         lastSampleRate_ = rate;
         log2SampleRate_ = std::log2(rate);
