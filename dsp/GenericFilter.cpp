@@ -49,11 +49,7 @@ void GenericFilter::ParallelFilterUnit::setCoefficients(int segment, float frequ
 void GenericFilter::ParallelFilterUnit::computeOrKeep(int lane, int segment, float frequency, float peak,
                                                       float gain, int sameAs) noexcept {
     if (segment == 0 && keepsCoefficients_) {
-        // The other lane layout puts other segments where segment 0 was.
-        if (keptLaneCount_ != laneCount_) {
-            forgetCoefficients();
-            keptLaneCount_ = laneCount_;
-        }
+        keepInLayout();
         const KeptControls now = KeptControls::of(frequency, peak, gain);
         KeptControls& kept = kept_[std::size_t(lane)];
         if (kept == now && getEnvironment().areShortcutsAllowed()) return;
@@ -127,10 +123,13 @@ void GenericFilter::setParallelUnit(ParallelFilterUnit* shared) {
 }
 
 void GenericFilter::reset() {
-    if (shared_ != nullptr)
+    if (shared_ != nullptr) {
         shared_->clearState();
-    else if (unit_ != nullptr)
+        // A settled block would take the filter's activity as it was.
+        shared_->settled_.valid = false;
+    } else if (unit_ != nullptr) {
         unit_->clearState();
+    }
     active_ = false;
 }
 
@@ -139,11 +138,13 @@ int GenericFilter::Controls::segmentEnd(int start, int limit) const {
     const float f0 = frequencyAt(start);
     const float p0 = peakAt(start);
     // Four samples at a time: the first sample whose frequency or peak has
-    // moved too far, as the one-by-one test below finds it.
+    // moved too far, as the one-by-one test below finds it. The groups start
+    // at the segment's first sample, which never counts as moved (its
+    // distance from itself is 0, or NaN, which compares false).
     using L = simd::Native;
     const L::F fv = L::splat(f0), pv = L::splat(p0);
     const L::F ft = L::splat(kFrequencyTolerance), pt = L::splat(kPeakTolerance);
-    int i = start + 1;
+    int i = start;
     for (; i + 4 <= limit; i += 4) {
         int moved = 0;
         if (!frequencyConstant) moved |= simd::bits(abs(L::load(frequency + i) - fv) > ft);
@@ -324,9 +325,8 @@ void GenericFilter::mixInto(const wave::BasicBlock<float>& in, const wave::Basic
             inputs[i] = &u.filters_[i]->pullInput(count);
             u.laneInput_[i] = inputs[i]->data();
         }
-        // (Its mix is held: each lane stays as active as it was.)
-        for (std::size_t i = 0; i < std::min(attached, std::size_t(ParallelFilterUnit::kLanes)); ++i)
-            u.filters_[i]->active_ = u.laneActive_[i];
+        // (Its mix is held: each lane's filter stays as active as the
+        // recorded block left it, a reset aside, which drops the record.)
     } else {
         for (int lane = 0; lane < ParallelFilterUnit::kLanes; ++lane) {
             const auto i = std::size_t(lane);
@@ -533,6 +533,12 @@ void GenericFilter::prepareAll(ParallelFilterUnit& u, int count) {
         u.setSegmentCount(n);
         u.checkContinuity(count);
         u.prepareBlock();
+        // computeOrKeep for every lane and segment, with what it asks of the
+        // unit (the lane layout, whether it keeps and copies) settled once.
+        u.keepInLayout();
+        const bool recording = u.keepsCoefficients_;
+        const bool keeping = u.keepsLanes();
+        const bool copying = u.getEnvironment().areShortcutsAllowed();
         KeptControls given[kLanes];
         for (int s = 0, start = 0; s < n; start += segments[s], ++s) {
             for (int lane = 0; lane < kLanes; ++lane) {
@@ -541,8 +547,16 @@ void GenericFilter::prepareAll(ParallelFilterUnit& u, int count) {
                 const float frequency = c->frequencyAt(start), peak = c->shapedPeakAt(start),
                             gain = c->gainAt(start);
                 given[lane] = KeptControls::of(frequency, peak, gain);
-                if (s == 0 && u.keeps(lane, given[lane])) continue;
-                u.computeOrKeep(lane, s, frequency, peak, gain, sameLane(controls, given, lane));
+                if (s == 0 && recording) {
+                    KeptControls& kept = u.kept_[std::size_t(lane)];
+                    if (keeping && kept == given[lane]) continue;
+                    kept = given[lane];
+                }
+                const int sameAs = copying ? sameLane(controls, given, lane) : -1;
+                if (sameAs >= 0)
+                    u.copyCoefficients(sameAs, lane, s, frequency, peak, gain);
+                else
+                    u.computeCoefficients(lane, s, frequency, peak, gain);
             }
         }
         return;

@@ -241,6 +241,15 @@ public:
         // coefficientsFor past the check of a lane's kept segment 0.
         void computeOrKeep(int lane, int segment, float frequency, float peak, float gain,
                            int sameAs) noexcept;
+        // Before a lane's segment 0 is kept or recorded: a record made in
+        // another lane layout is forgotten (that layout puts other segments
+        // where segment 0 was).
+        void keepInLayout() noexcept {
+            if (keepsCoefficients_ && keptLaneCount_ != laneCount_) {
+                forgetCoefficients();
+                keptLaneCount_ = laneCount_;
+            }
+        }
 
         std::vector<GenericFilter*> filters_;
         int laneCount_ = 1;

@@ -73,6 +73,12 @@ StateVariableFilter::~StateVariableFilter() = default;
 
 void StateVariableFilter::setClipTable(const ClipTable* table) noexcept {
     clipTable_ = table != nullptr ? table : &tables_.clip;
+    prepared_ = false;
+}
+
+void StateVariableFilter::propertyChanged(AbstractProperty& property) {
+    ParallelFilterUnit::propertyChanged(property);
+    prepared_ = false;
 }
 
 bool StateVariableFilter::supportsSlope(int s) const {
@@ -92,7 +98,12 @@ void StateVariableFilter::resetLane(int lane) noexcept {
 }
 
 void StateVariableFilter::prepareBlock() noexcept {
-    const float rate = getEnvironment().getSampleRate();
+    const wave::Environment& e = getEnvironment();
+    const float rate = e.getSampleRate();
+    // Nothing it follows from moved since the last block (the stage count
+    // and the drive factor change only with a property or the clip table).
+    if (prepared_ && rate == lastSampleRate_ && !sharesWork_ && e.areShortcutsAllowed()) return;
+    prepared_ = true;
     if (rate != lastSampleRate_) {
         lastSampleRate_ = rate;
         log2SampleRate_ = std::log2(rate);
@@ -127,9 +138,7 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     const int lanes = laneCount();
     const std::size_t index = std::size_t(segment * lanes + lane);
     const float x = frequency - log2SampleRate_;
-    // Coefficients written in another lane layout, or into a lane that was
-    // idle, may cover idle lanes' neutral ones.
-    if (lanes != kLanes || (neutralLanes_ & (1u << lane)) != 0) neutralSegments_ = 0;
+    noteWritten(lane);
 
     // 1. Several stages of high-pass or band-pass limit the peak.
     if (stages_ > 1 && (r == kHighPass || r == kBandPass)) peak = std::min(peak, tables_.peakLimit.lookup(x));
@@ -251,7 +260,7 @@ void StateVariableFilter::copyCoefficients(int from, int lane, int segment, floa
     const int lanes = laneCount();
     const std::size_t to = std::size_t(segment * lanes + lane);
     const std::size_t source = std::size_t(segment * lanes + from);
-    if (lanes != kLanes || (neutralLanes_ & (1u << lane)) != 0) neutralSegments_ = 0;
+    noteWritten(lane);
     a.inputGain[to] = a.inputGain[source];
     a.cubic[to] = a.cubic[source];
     a.f[to] = a.f[source];
@@ -326,9 +335,14 @@ void StateVariableFilter::process(const float* in, float* out, int count) noexce
 [[gnu::always_inline]] inline StateVariableFilter::ChainLanes& StateVariableFilter::describe() noexcept {
     ChainLanes& r = chain_;
     const FunctionTable& t = clipTable_->table();
-    r.clip.table = TableLookup{
-        t.values(), t.size() - 1, 0 - t.indexOffsetWhole(), t.indexScale(), t.indexOffsetFraction(),
-        nullptr,    nullptr};
+    // Every clip table has the same size and range: its lookup changes only
+    // with the table, or with its values when it is built again.
+    if (clipTable_ != describedClip_ || t.values() != r.clip.table.table) {
+        r.clip.table = TableLookup{
+            t.values(), t.size() - 1, 0 - t.indexOffsetWhole(), t.indexScale(), t.indexOffsetFraction(),
+            nullptr,    nullptr};
+        describedClip_ = clipTable_;
+    }
     for (int lane = 0; lane < kLanes; ++lane) {
         r.in[lane] = laneInput(lane);
         r.out[lane] = laneOutput(lane).data();
@@ -342,9 +356,10 @@ void StateVariableFilter::process(const float* in, float* out, int count) noexce
 
 // Inline: both the pass of one unit and that of a pair start with it.
 [[gnu::always_inline]] inline void StateVariableFilter::neutralizeInactiveLanes() noexcept {
-    unsigned inactive = 0;
+    unsigned active = 0;
     for (int lane = 0; lane < kLanes; ++lane)
-        if (!isLaneActive(lane)) inactive |= 1u << lane;
+        active |= unsigned(isLaneActive(lane)) << lane;
+    const unsigned inactive = ~active & ((1u << kLanes) - 1u);
     if (inactive == 0) {
         neutralLanes_ = 0;
         return;

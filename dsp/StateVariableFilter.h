@@ -76,6 +76,8 @@ public:
                           float gain) noexcept override;
     void processParallel(int count) noexcept override;
     void resetLane(int lane) noexcept override;
+    // Any property may change the stage count (prepareBlock) as well.
+    void propertyChanged(AbstractProperty& property) override;
     // Two state-variable filters without oversampling, each with a work
     // block of its own, run in one pass (PairKernels).
     bool canRunWith(const ParallelFilterUnit& other) const noexcept override;
@@ -86,6 +88,8 @@ public:
     // and a peak: here min(peak, 0.999), 0 and 0.1.
     virtual void shapeResonance(float frequency, float peak, float& resonance, float& cubic,
                                 float& clipLevel) noexcept;
+    // Follows from the properties and the clip table alone (prepareBlock
+    // asks again only when one of them changed).
     virtual float driveFactor() const noexcept { return 1.0f; }
 
     int stageCount() const noexcept { return stages_; }
@@ -126,6 +130,11 @@ private:
     };
 
     void clipLane(int lane, const float* in, float* out, int count, bool threefold) noexcept;
+    // Before a lane's coefficients are written: in another lane layout, or
+    // into a lane that was idle, they may cover idle lanes' neutral ones.
+    void noteWritten(int lane) noexcept {
+        if (laneCount() != kLanes || (neutralLanes_ & (1u << lane)) != 0) neutralSegments_ = 0;
+    }
     // Lanes without a filter run on silence with neutral coefficients.
     void neutralizeInactiveLanes() noexcept;
     // neutralizeInactiveLanes for the idle lanes inactive (bits), not none.
@@ -141,6 +150,7 @@ private:
     int maxBlock_;
     Arrays arrays_{}; // where the coefficient arrays lie in the work block
     ChainLanes chain_{};
+    const ClipTable* describedClip_ = nullptr; // the table chain_'s clip lookup was made from
     AlignedBuffer<float> band_;
     AlignedBuffer<float> low_;
     float log2SampleRate_ = 0.0f;
@@ -148,6 +158,7 @@ private:
     float drive_ = 1.0f;
     int stages_ = 1;
     bool sharesWork_ = false; // lent to a partner or borrowed from one
+    bool prepared_ = false;   // prepareBlock ran since the last property or clip table change
     // The idle lanes (bits) last seen by neutralizeInactiveLanes, and how
     // many segments of them hold neutral coefficients.
     unsigned neutralLanes_ = 0;

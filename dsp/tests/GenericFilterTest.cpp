@@ -483,7 +483,8 @@ struct SwitchedMute : wave::MuteController {
 // without shortcuts; between blocks the controls change in every way a
 // held block can: a value set, a lane switched off and on, another source
 // (a held one, and for a while a moving one or one that is not held), a peak multiplier switched on
-// and gliding, another response, a mute.
+// and gliding, another response, a mute, a reset of one filter alone (the
+// graph's serials stay).
 struct HeldControlLanes {
     explicit HeldControlLanes(bool shortcuts) {
         env.setShortcutsAllowed(shortcuts);
@@ -502,6 +503,9 @@ struct HeldControlLanes {
     }
     void change(int block) {
         switch (block) {
+        case 3:
+            filters[2]->reset();
+            break;
         case 4:
             filters[1]->mix.getParameter().setValue(0.0f, 0.0f);
             break;
