@@ -613,7 +613,8 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
             const int v = t - j;
             const bool first = v >= 0 && v < count;
             if constexpr (G == 1) {
-                if (first) at<-1, true>(j, v & kMask, latest);
+                if (first) [[likely]]
+                    at<-1, true>(j, v & kMask, latest);
             } else {
                 const bool second = v >= offset[1] && v - offset[1] < count;
                 if (first && second)
