@@ -26,6 +26,7 @@
 #include "dsp/KernelArguments.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -392,6 +393,8 @@ template <class L> struct ClipStage {
     using M = typename L::M;
     static constexpr int G = L::kGroups;
     static constexpr int kLanes = 4 * G;
+    // Four active flags (true is stored as 1) in one word.
+    static constexpr std::uint32_t kEveryLaneActive = 0x01010101u;
     const ClipLookup4* c[G] = {};
     GroupCursors<G> cursors;
     // Set by setUp and reload before the first sample.
@@ -404,7 +407,6 @@ template <class L> struct ClipStage {
     void setUp(const ClipLookup4* const clips[G]) {
         float ms[G], offsets[G], maxima[G];
         std::int32_t indexOffsets[G], maximaInt[G];
-        float flags[kLanes];
         for (int g = 0; g < G; ++g) {
             c[g] = clips[g];
             const TableLookup& t = c[g]->table;
@@ -416,14 +418,28 @@ template <class L> struct ClipStage {
             // Keeps floor and the index offset inside the int range.
             const int limit = 1 << 29;
             indexOffsets[g] = t.indexOffset < -limit ? -limit : t.indexOffset > limit ? limit : t.indexOffset;
-            for (int lane = 0; lane < 4; ++lane)
-                flags[4 * g + lane] = static_cast<float>(c[g]->active[lane]);
         }
         m = L::setGroups(ms);
         offset = L::setGroups(offsets);
         maxIndex = L::setGroups(maxima);
         maxIndexInt = L::setGroupsInt(maximaInt);
         indexOffset = L::setGroupsInt(indexOffsets);
+        // Mostly every lane is active: four true flags read as one word.
+        static_assert(sizeof(bool) == 1);
+        bool every = true;
+        for (int g = 0; g < G; ++g) {
+            std::uint32_t flags;
+            std::memcpy(&flags, c[g]->active, sizeof flags);
+            every = every && flags == kEveryLaneActive;
+        }
+        if (every) {
+            active = L::splat(0.0f) <= L::splat(1.0f);
+            return;
+        }
+        float flags[kLanes];
+        for (int g = 0; g < G; ++g)
+            for (int lane = 0; lane < 4; ++lane)
+                flags[4 * g + lane] = static_cast<float>(c[g]->active[lane]);
         active = L::load(flags) > L::splat(0.0f);
     }
     // At the start of a block of count samples, as ChainStage::start
@@ -439,9 +455,12 @@ template <class L> struct ClipStage {
     void reload() {
         float s[kLanes], k[kLanes];
         for (int g = 0; g < G; ++g) {
+            const ClipLookup4& r = *c[g];
+            const int segment = cursors.segment[g];
+#pragma GCC unroll 4
             for (int lane = 0; lane < 4; ++lane) {
-                s[4 * g + lane] = c[g]->scales[lane][cursors.segment[g]];
-                k[4 * g + lane] = c[g]->gains[lane][cursors.segment[g]];
+                s[4 * g + lane] = r.scales[lane][segment];
+                k[4 * g + lane] = r.gains[lane][segment];
             }
         }
         scale = L::load(s);
@@ -464,7 +483,9 @@ template <class L> struct ClipStage {
         L::gatherPairs(table, index, fa, fb);
         return fa + (fb - fa) * fraction;
     }
-    [[gnu::always_inline]] F operator()(F y) const { return select(active, gain * lookup(y), y); }
+    [[gnu::always_inline]] F operator()(F y) const {
+        return select(active, gain * lookup(y), y);
+    }
 };
 
 // Where the n samples from s lie against a block of count samples: all
@@ -592,7 +613,8 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
             const int v = t - j;
             const bool first = v >= 0 && v < count;
             if constexpr (G == 1) {
-                if (first) at<-1, true>(j, v & kMask, latest);
+                if (first) [[likely]]
+                    at<-1, true>(j, v & kMask, latest);
             } else {
                 const bool second = v >= offset[1] && v - offset[1] < count;
                 if (first && second)
@@ -1006,8 +1028,12 @@ template <class L, int N> struct SvfChain {
             clips[g] = lanes[g]->clip;
             in[g] = lanes[g]->in;
             out[g] = lanes[g]->out;
-            counts[g] = lanes[g]->stageCount;
+            // A single group's stage count is the chain's (see runChain).
+            counts[g] = G == 1 ? N : lanes[g]->stageCount;
         }
+        // Only a pipeline over groups of uneven stage counts asks which
+        // stages a group has (see runPipeline).
+        [[maybe_unused]] const bool uneven = G > 1 && (counts[0] != N || counts[G - 1] != N);
         // A stage a group lacks reads its last stage's coefficients and
         // first stage's state: finite numbers whose results are discarded.
         auto stageOf = [&](int g, int j) { return j < counts[g] ? j : counts[g] - 1; };
@@ -1023,7 +1049,8 @@ template <class L, int N> struct SvfChain {
         first.start(started, count);
         first.step.band = L::loadGroups(band);
         first.step.low = L::loadGroups(low);
-        if constexpr (G > 1) present[0] = L::splat(0.0f) <= L::splat(1.0f);
+        if constexpr (G > 1)
+            if (uneven) present[0] = L::splat(0.0f) <= L::splat(1.0f);
         for (int j = 1; j < N; ++j) {
             for (int g = 0; g < G; ++g) {
                 rest[j - 1].c[g] = &lanes[g]->stages[stageOf(g, j)];
@@ -1033,7 +1060,8 @@ template <class L, int N> struct SvfChain {
             rest[j - 1].start(started, count);
             rest[j - 1].step.band = L::loadGroups(band);
             rest[j - 1].step.low = L::loadGroups(low);
-            if constexpr (G > 1) present[j] = stagePresent<L>(counts, j);
+            if constexpr (G > 1)
+                if (uneven) present[j] = stagePresent<L>(counts, j);
         }
         clip.setUp(clips);
         clip.start(started, count);
@@ -1111,8 +1139,12 @@ template <class L, int N> struct TptChain {
             segments[g] = lanes[g]->segments;
             in[g] = lanes[g]->in;
             out[g] = lanes[g]->out;
-            counts[g] = lanes[g]->sectionCount;
+            // A single group's section count is the chain's (see runChain).
+            counts[g] = G == 1 ? N : lanes[g]->sectionCount;
         }
+        // Only a pipeline over groups of uneven section counts asks which
+        // sections a group has (see runPipeline).
+        [[maybe_unused]] const bool uneven = G > 1 && (counts[0] != N || counts[G - 1] != N);
         GroupCursors<G> started;
         started.start(segments, count);
         for (int j = 0; j < N; ++j) {
@@ -1127,7 +1159,8 @@ template <class L, int N> struct TptChain {
             sections[j].start(started, count);
             sections[j].step.s1 = L::loadGroups(s1);
             sections[j].step.s2 = L::loadGroups(s2);
-            if constexpr (G > 1) present[j] = stagePresent<L>(counts, j);
+            if constexpr (G > 1)
+                if (uneven) present[j] = stagePresent<L>(counts, j);
         }
 
         // A single group's stages always work on all of it.
