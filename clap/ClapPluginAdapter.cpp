@@ -850,7 +850,8 @@ inline ClapPluginAdapter::HostBuffers ClapPluginAdapter::gatherBuffers(const cla
     return buffers;
 }
 
-inline void ClapPluginAdapter::applyTransport(const clap_event_transport_t* transport) {
+[[gnu::always_inline]] inline void
+ClapPluginAdapter::applyTransport(const clap_event_transport_t* transport) {
     // Transport, once per block. A tempo that is absent, not finite or not
     // positive counts as the fallback.
     float tempo = GenericPluginProcessor::kFallbackTempo;

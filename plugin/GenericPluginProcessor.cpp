@@ -19,7 +19,6 @@ constexpr float kSilenceThreshold = 1e-7f;
 constexpr float kBypassRampMs = 50.0f;
 constexpr uint64_t kEmptyTrackingEntry = ~uint64_t(0);
 constexpr size_t kProcessBlockSize = 32;
-constexpr double kClockWrapBeats = 256.0;
 
 // The process-wide processor count and the per-process block. The block's
 // first word is a sequence counter that every processor's setTransport
@@ -341,50 +340,20 @@ GenericPluginProcessor::Channel* GenericPluginProcessor::addChannel(Channel* cha
     return channel;
 }
 
-void GenericPluginProcessor::setTransport(float newTempo, float position, int32_t, bool nowPlaying) {
-    // A tempo of (nearly) 0 means the fallback; so does one that is no
-    // number. A position that is no number is taken as 0.
-    if (!(std::fabs(newTempo) > kEpsilon) || !std::isfinite(newTempo)) newTempo = kFallbackTempo;
-    if (!std::isfinite(position)) position = 0.0f;
+void GenericPluginProcessor::wrapClock() {
+    // fmod gives a position inside the wrap back exactly as it is.
+    clockPosition_ = std::fmod(clockPosition_, kClockWrapBeats);
+    if (!std::isfinite(clockPosition_)) clockPosition_ = 0.0;
+}
 
-    if (std::fabs(position - songPosition_) <= kEpsilon && !nowPlaying) {
-        // Stopped: the processor's own clock runs on and wraps every 256 beats.
-        clockPosition_ +=
-            static_cast<double>(samplesSinceTransport_) * newTempo / 60.0 / environment_.getSampleRate();
-        // fmod gives a position inside the wrap back exactly as it is.
-        if (!(std::fabs(clockPosition_) < kClockWrapBeats)) {
-            clockPosition_ = std::fmod(clockPosition_, kClockWrapBeats);
-            if (!std::isfinite(clockPosition_)) clockPosition_ = 0.0;
-        }
-    } else {
-        clockPosition_ = position;
-        if (!playing_ && nowPlaying) transportStarted();
-    }
+void GenericPluginProcessor::findProcessBlock() {
+    processBlock_ = processWide().block.load(std::memory_order_acquire);
+}
 
-    // The block, once there, stays for the life of the process.
-    if (processBlock_ == nullptr) processBlock_ = processWide().block.load(std::memory_order_acquire);
-    if (uint32_t* block = processBlock_) {
-        const uint32_t sequence = std::atomic_ref<uint32_t>(block[0]).fetch_add(1) + 1;
-        // Once built, only the audio thread writes the entries. They are
-        // taken in order and emptied all together, so the ones in use are
-        // the first trackingEntriesUsed_; one already empty is left as it
-        // is, without a store.
-        if (nowPlaying) {
-            if (trackingEntriesUsed_ < instanceTracking_.size())
-                instanceTracking_[trackingEntriesUsed_++].store(static_cast<uint64_t>(sequence) << 32 |
-                                                                0xFFFFFFFEu);
-        } else if (trackingEntriesUsed_ != 0) {
-            for (size_t i = 0; i < trackingEntriesUsed_; ++i)
-                instanceTracking_[i].store(kEmptyTrackingEntry);
-            trackingEntriesUsed_ = 0;
-        }
-    }
-
-    tempo_.store(newTempo, std::memory_order_relaxed);
-    songPosition_ = position;
-    playing_ = nowPlaying;
-    tempoChangedFlag_ = true;
-    samplesSinceTransport_ = 0;
+void GenericPluginProcessor::emptyTrackingEntries() {
+    for (size_t i = 0; i < trackingEntriesUsed_; ++i)
+        instanceTracking_[i].store(kEmptyTrackingEntry);
+    trackingEntriesUsed_ = 0;
 }
 
 int32_t GenericPluginProcessor::chunkLimit() {

@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -218,8 +219,50 @@ public:
     static constexpr float kFallbackTempo = 120.0f;
     // Audio thread. tempo in beats per minute (0 means kFallbackTempo),
     // position in beats; the sample offset is not used here.
-    // Not virtual, like process: the host adapter calls both directly.
-    void setTransport(float tempo, float position, int32_t sampleOffset, bool playing);
+    // Not virtual, like process: the host adapter calls both directly, and
+    // takes this one in (the wrap of the clock, the first look for the
+    // per-process block and a transport that starts stay out of line).
+    [[gnu::always_inline]] void setTransport(float newTempo, float position, int32_t, bool nowPlaying) {
+        // A tempo of (nearly) 0 means the fallback; so does one that is no
+        // number. A position that is no number is taken as 0.
+        if (!(std::fabs(newTempo) > kTransportEpsilon) || !std::isfinite(newTempo)) newTempo = kFallbackTempo;
+        if (!std::isfinite(position)) position = 0.0f;
+
+        if (std::fabs(position - songPosition_) <= kTransportEpsilon && !nowPlaying) {
+            // Stopped: the processor's own clock runs on and wraps every 256 beats.
+            clockPosition_ +=
+                static_cast<double>(samplesSinceTransport_) * newTempo / 60.0 / environment_.getSampleRate();
+            if (!(std::fabs(clockPosition_) < kClockWrapBeats)) [[unlikely]]
+                wrapClock();
+        } else {
+            clockPosition_ = position;
+            if (!playing_ && nowPlaying) transportStarted();
+        }
+
+        // The block, once there, stays for the life of the process.
+        if (processBlock_ == nullptr) [[unlikely]]
+            findProcessBlock();
+        if (uint32_t* block = processBlock_) {
+            const uint32_t sequence = std::atomic_ref<uint32_t>(block[0]).fetch_add(1) + 1;
+            // Once built, only the audio thread writes the entries. They are
+            // taken in order and emptied all together, so the ones in use are
+            // the first trackingEntriesUsed_; one already empty is left as it
+            // is, without a store.
+            if (nowPlaying) {
+                if (trackingEntriesUsed_ < instanceTracking_.size())
+                    instanceTracking_[trackingEntriesUsed_++].store(static_cast<uint64_t>(sequence) << 32 |
+                                                                    0xFFFFFFFEu);
+            } else if (trackingEntriesUsed_ != 0) {
+                emptyTrackingEntries();
+            }
+        }
+
+        tempo_.store(newTempo, std::memory_order_relaxed);
+        songPosition_ = position;
+        playing_ = nowPlaying;
+        tempoChangedFlag_ = true;
+        samplesSinceTransport_ = 0;
+    }
     // status may be null; bit 0 set on entry: the host's input is quiet; bit
     // 2 set on entry: the caller set the control word already; on return
     // bit 1 set: the output stayed silent. Outputs beyond the layout's
@@ -345,6 +388,16 @@ private:
     // graph skipped does not shift what it reads afterwards).
     void positionInputs(int32_t offset);
     void switchBypass(bool bypassed);
+    // setTransport's rarer steps: the clock's wrap (a position inside the
+    // wrap comes back exactly as it is), the first look for the per-process
+    // block, and emptying the tracking entries in use.
+    [[gnu::noinline]] void wrapClock();
+    [[gnu::noinline]] void findProcessBlock();
+    [[gnu::noinline]] void emptyTrackingEntries();
+    // The tolerance of the transport's comparisons (one float step at 1),
+    // and the beats after which the stopped clock wraps.
+    static constexpr float kTransportEpsilon = 1.1920929e-7f;
+    static constexpr double kClockWrapBeats = 256.0;
     // process's pieces when the call has events or more than one piece;
     // returns the status bits.
     [[gnu::noinline]] int32_t processPieces(float* const* outputs, int32_t numOutputs, int32_t frames,

@@ -201,9 +201,24 @@ bool Input::produceFinite(int count) noexcept {
     const float* source = source_;
     const V::F largest = V::splat(std::numeric_limits<float>::max());
     V::M finite = V::splat(0.0f) <= largest;
-    for (int i = 0; i < n; i += 4) {
-        const V::F x = V::load(source + i);
-        V::store(out + i, x);
+    // Four groups a turn while there are four, then single groups.
+    const float* in = source;
+    const float* const end = source + n;
+    for (; end - in >= 16; in += 16, out += 16) {
+        const V::F x0 = V::load(in);
+        const V::F x1 = V::load(in + 4);
+        const V::F x2 = V::load(in + 8);
+        const V::F x3 = V::load(in + 12);
+        V::store(out, x0);
+        V::store(out + 4, x1);
+        V::store(out + 8, x2);
+        V::store(out + 12, x3);
+        finite = finite & (((simd::abs(x0) <= largest) & (simd::abs(x1) <= largest)) &
+                           ((simd::abs(x2) <= largest) & (simd::abs(x3) <= largest)));
+    }
+    for (; in != end; in += 4, out += 4) {
+        const V::F x = V::load(in);
+        V::store(out, x);
         finite = finite & (simd::abs(x) <= largest);
     }
     source_ = source + n;

@@ -55,6 +55,15 @@ TEST(FiniteInput, ReadingTheHostOnceMatchesThePlainPull) {
     const std::vector<float> nanInGroup = {0.5f, -1.0f, nan, 1.0f, 3.0f, -4.0f, 5.0f, 6.0f, 7.0f};
     const std::vector<float> infInPart = {0.5f, -1.0f, 2.0f, 1.0f, 3.0f, -inf, 5.0f, 6.0f, 7.0f};
     const std::vector<float> nanLate = {0.5f, -1.0f, 2.0f, 1.0f, 3.0f, 4.0f, 5.0f, nan, 7.0f};
+    // 36 samples, one of them replaced: two runs of four groups and a group
+    // after them, read as long blocks are.
+    auto longBlock = [](int at, float value) {
+        std::vector<float> samples(36);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.25f * static_cast<float>(i % 7) - 0.5f;
+        if (at >= 0) samples[static_cast<std::size_t>(at)] = value;
+        return samples;
+    };
     const std::vector<Case> cases = {
         {"whole groups", {{clean, 8, 8}, {nanInGroup, 8, 8}, {clean, 8, 8}}},
         {"part group", {{clean, 9, 6}, {infInPart, 9, 6}, {clean, 9, 5}}},
@@ -62,6 +71,13 @@ TEST(FiniteInput, ReadingTheHostOnceMatchesThePlainPull) {
         {"no buffer", {{{}, 0, 8}, {clean, 8, 8}, {{}, 8, 3}}},
         {"stale sample past the count", {{nanLate, 8, 8}, {clean, 8, 6}, {clean, 8, 2}}},
         {"one sample", {{nanInGroup, 1, 1}, {infInPart, 9, 1}}},
+        {"long blocks",
+         {{longBlock(-1, 0.0f), 36, 36},
+          {longBlock(13, nan), 36, 36},
+          {longBlock(22, -inf), 36, 32},
+          {longBlock(34, nan), 36, 36},
+          {longBlock(17, inf), 36, 20},
+          {longBlock(-1, 0.0f), 36, 16}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
