@@ -237,10 +237,13 @@ void SignalSmoother::processTogether(SignalSmoother& first, SignalSmoother& seco
         first.finish(runs[0], first.getOwnBlock());
         second.finish(runs[1], second.getOwnBlock());
     } else if (firstRuns) {
-        runTogether<1>(runs, count);
-        first.finish(runs[0], first.getOwnBlock());
+        first.runAlone(runs[0], count);
     } else if (secondRuns) {
-        runTogether<1>(runs + 1, count);
-        second.finish(runs[1], second.getOwnBlock());
+        second.runAlone(runs[1], count);
     }
+}
+
+void SignalSmoother::runAlone(Run run, int count) noexcept {
+    runTogether<1>(&run, count);
+    finish(run, getOwnBlock());
 }
