@@ -105,8 +105,12 @@ template <int P> [[gnu::always_inline]] inline void SignalSmoother::runPairs(Run
     // Two smoothers to a vector of two doubles: each lane computes exactly
     // the scalar recursion above (the same operations in the same order);
     // rectifying clears the sign bit, a lane that does not keeps all bits.
-    // Two samples a step: each smoother's two outputs go out in one store.
+    // Two samples a step: both smoothers' four inputs widen in one
+    // conversion, and their four outputs narrow in one and go out in one
+    // store per smoother (the conversions are exact, or round as the
+    // scalar ones do).
     using Double2 = double __attribute__((vector_size(16)));
+    using Double4 = double __attribute__((vector_size(32)));
     using Bits2 = std::uint64_t __attribute__((vector_size(16)));
     using Float2 = float __attribute__((vector_size(8)));
     using Float4 = float __attribute__((vector_size(16)));
@@ -135,7 +139,7 @@ template <int P> [[gnu::always_inline]] inline void SignalSmoother::runPairs(Run
         const Double2 next = low[p] + g[p] * band[p];
         band[p] = band[p] * a[p] + (v - low[p]) * g[p];
         low[p] = next;
-        return __builtin_convertvector(low[p], Float2);
+        return next;
     };
     int i = 0;
     for (; i + 2 <= count; i += 2) {
@@ -145,12 +149,13 @@ template <int P> [[gnu::always_inline]] inline void SignalSmoother::runPairs(Run
             Float2 x1;
             __builtin_memcpy(&x0, x[2 * p] + i, sizeof(x0));
             __builtin_memcpy(&x1, x[2 * p + 1] + i, sizeof(x1));
-            const Float4 both = __builtin_shufflevector(x0, x1, 0, 2, 1, 3);
-            const Float2 out0 =
-                step(p, __builtin_convertvector(__builtin_shufflevector(both, both, 0, 1), Double2));
-            const Float2 out1 =
-                step(p, __builtin_convertvector(__builtin_shufflevector(both, both, 2, 3), Double2));
-            const Float4 outs = __builtin_shufflevector(out0, out1, 0, 2, 1, 3);
+            const Double4 both =
+                __builtin_convertvector(__builtin_shufflevector(x0, x1, 0, 2, 1, 3), Double4);
+            const Double2 out0 = step(p, __builtin_shufflevector(both, both, 0, 1));
+            const Double2 out1 = step(p, __builtin_shufflevector(both, both, 2, 3));
+            const Float4 narrow =
+                __builtin_convertvector(__builtin_shufflevector(out0, out1, 0, 1, 2, 3), Float4);
+            const Float4 outs = __builtin_shufflevector(narrow, narrow, 0, 2, 1, 3);
             __builtin_memcpy(y[2 * p] + i, &outs, sizeof(Float2));
             __builtin_memcpy(y[2 * p + 1] + i, reinterpret_cast<const char*>(&outs) + sizeof(Float2),
                              sizeof(Float2));
@@ -159,10 +164,10 @@ template <int P> [[gnu::always_inline]] inline void SignalSmoother::runPairs(Run
     for (; i < count; ++i) {
 #pragma GCC unroll 2
         for (int p = 0; p < P; ++p) {
-            const Float2 out =
+            const Double2 out =
                 step(p, Double2{static_cast<double>(x[2 * p][i]), static_cast<double>(x[2 * p + 1][i])});
-            y[2 * p][i] = out[0];
-            y[2 * p + 1][i] = out[1];
+            y[2 * p][i] = static_cast<float>(out[0]);
+            y[2 * p + 1][i] = static_cast<float>(out[1]);
         }
     }
     for (int p = 0; p < P; ++p) {
@@ -237,10 +242,13 @@ void SignalSmoother::processTogether(SignalSmoother& first, SignalSmoother& seco
         first.finish(runs[0], first.getOwnBlock());
         second.finish(runs[1], second.getOwnBlock());
     } else if (firstRuns) {
-        runTogether<1>(runs, count);
-        first.finish(runs[0], first.getOwnBlock());
+        first.runAlone(runs[0], count);
     } else if (secondRuns) {
-        runTogether<1>(runs + 1, count);
-        second.finish(runs[1], second.getOwnBlock());
+        second.runAlone(runs[1], count);
     }
+}
+
+void SignalSmoother::runAlone(Run run, int count) noexcept {
+    runTogether<1>(&run, count);
+    finish(run, getOwnBlock());
 }

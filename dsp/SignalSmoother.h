@@ -75,6 +75,10 @@ private:
     bool start(int count, Run& run) noexcept;
     // Stores the state of a computed run.
     void finish(const Run& run, wave::BasicBlock<float>* out) noexcept;
+    // The recursion of a started run alone, and its finish. Out of line and
+    // on a copy, so that the runs of processTogether's usual pair stay in
+    // registers.
+    [[gnu::noinline]] void runAlone(Run run, int count) noexcept;
     template <int N> static void runTogether(Run runs[], int count) noexcept;
     // runTogether for 2 P smoothers, two to a vector.
     template <int P> static void runPairs(Run runs[], int count) noexcept;

@@ -10,11 +10,37 @@ constexpr float kEpsilon = 1.1920929e-7f;
 int roundUp4(int count) {
     return (count + 3) & ~3;
 }
+
+// A sum of constant inputs holds its first sample in all n; the block's
+// constant flag set.
+void finish(wave::BasicBlock<float>* block, int n, bool constant) {
+    if (constant) {
+        float* y = block->data();
+        for (int i = 1; i < n; ++i)
+            y[i] = y[0];
+    }
+    block->setConstant(constant);
+}
 } // namespace
 
 void StaticMixer::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode) noexcept {
     const int n = roundUp4(count);
     float* y = block->data();
+    if (pairs_.size() == 2 && pairs_[0].input != nullptr && pairs_[1].input != nullptr) {
+        // Two inputs (a parallel pair of filters): whatever the gains, the
+        // rules below give y = x0 g0 + x1 g1 sample by sample, here in one pass.
+        const wave::BasicBlock<float>& in0 = pairs_[0].input->pull(count);
+        const wave::BasicBlock<float>& in1 = pairs_[1].input->pull(count);
+        using L = simd::Native;
+        const float* x0 = in0.data();
+        const float* x1 = in1.data();
+        const L::F g0 = L::splat(pairs_[0].gain);
+        const L::F g1 = L::splat(pairs_[1].gain);
+        for (int i = 0; i < n; i += 4)
+            L::store(y + i, L::load(x0 + i) * g0 + L::load(x1 + i) * g1);
+        finish(block, n, in0.isConstant() && in1.isConstant());
+        return;
+    }
     const wave::BasicBlock<float>* referenced = nullptr;
     float referencedGain = 1.0f;
     bool written = false;
@@ -57,8 +83,5 @@ void StaticMixer::produce(wave::BasicBlock<float>* block, int count, wave::Produ
         setCurrentBlock(getEnvironment().getZeroBlock());
         return;
     }
-    if (constant)
-        for (int i = 1; i < n; ++i)
-            y[i] = y[0];
-    block->setConstant(constant);
+    finish(block, n, constant);
 }
