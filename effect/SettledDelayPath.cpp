@@ -183,17 +183,20 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
 bool SettledDelayPath::arm(int count) noexcept {
     if (!mayArm()) return false;
     // A preparation that a change overtook before its record was taken cost
-    // a walk for nothing: the next arming waits longer, as after a record
+    // its notes and its log for nothing: the next arming waits longer, as after a record
     // that did not pay (under a host's automation every few blocks, arming
     // with moving gains then stops being tried).
     if (prepared_ && preparedBlock_ != graphBlock()) {
         prepared_ = false;
         wait_ = std::min(2 * wait_, kLongestWait);
-        if (steadyBlocks_ < wait_) return false;
+        if (steadyBlocks_ < wait_) {
+            watchForNextArming();
+            return false;
+        }
     }
     const std::uint32_t serial = environment_.getGraphSerial();
-    // The wiring first (a look at a few producers), then the record (a walk
-    // over all of them), of a block whose moving gains were pulled first.
+    // The wiring first (a look at a few producers), then the record (a read
+    // of the block's log), of a block whose moving gains were pulled first.
     bool settled = checkCoding() && checkWiring(0) && checkWiring(1) && checkNeeds();
     // The gains pulled first in the block to record must be the ones that
     // move now (one that came to rest since is held, but its pulls were
@@ -204,10 +207,13 @@ bool SettledDelayPath::arm(int count) noexcept {
     const bool pulling = moving_ || filtered_;
     if (settled && !pulling && prepared_) {
         prepared_ = false;
+        watchForNextArming();
         return false;
     }
     if (!pulling) record_.forgetPulled();
     if (settled && pulling && !prepared) {
+        // The block to record: logged from its start, the pulls first.
+        record_.watch();
         const Preparation preparation = prepareMoving(count);
         if (preparation == Preparation::kNoted) return false;
         if (preparation == Preparation::kSpared) {

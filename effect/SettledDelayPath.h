@@ -142,14 +142,18 @@ public:
     // Computes the block's output of both channels (pointers[0] and [1])
     // when the path is armed or arms now; false leaves the block to the
     // graph. The caller has started the block (nextBlock) and positioned the
-    // inputs.
+    // inputs, and nothing of the graph has computed in the block yet (a
+    // block the next one may arm from is logged from here on).
     bool run(const float** pointers, int channels, int count) noexcept {
         if (!record_.isTaken()) {
             // Most blocks end here, on one compare: arming needs the graph
             // to have computed the block before, nothing changed since.
             if (environment_.getBlockAndSerial() != wave::Environment::nextBlockAndSerial(graphWord_))
                 return false;
-            if (!mayArm()) return false;
+            if (!mayArm()) {
+                watchForNextArming();
+                return false;
+            }
         }
         return runRecorded(pointers, channels, count);
     }
@@ -219,6 +223,14 @@ private:
         return graphBlockSeen_ && word == wave::Environment::nextBlockAndSerial(countedWord_) &&
                steadyBlocks_ >= wait_ && environment_.areShortcutsAllowed() &&
                !(refused_ && static_cast<std::uint32_t>(word >> 32) == refusedSerial_);
+    }
+    // Where mayArm() said no in a block the graph now computes: whether the
+    // next block may try arming (this one steady, the wait then over, no
+    // refusal for the serial), and then this block watched for its record.
+    void watchForNextArming() noexcept {
+        if (steadyBlocks_ + 1 >= wait_ && environment_.areShortcutsAllowed() &&
+            !(refused_ && environment_.getGraphSerial() == refusedSerial_))
+            record_.watch();
     }
     // Takes the graph block noted last into the count, once: steady when it
     // came straight after the one counted before, at the same serial. A

@@ -129,6 +129,7 @@ void Environment::reserveLists() {
     grow(processing_);
     grow(components_);
     grow(producers_);
+    grow(computedLog_);
 }
 
 void Environment::addProducer() {
@@ -159,6 +160,17 @@ void Environment::catchUpMarks() noexcept {
     DeferredMarks* record = deferredMarks_;
     deferredMarks_ = nullptr;
     record->catchUp();
+}
+
+void Environment::logComputed(Producer& producer, std::uint32_t block) noexcept {
+    // Counted already: logged then.
+    if (producer.lastComputed_ == block) return;
+    if (computedLog_.size() == computedLog_.capacity()) {
+        logKept_ = false;
+        logging_ = false;
+        return;
+    }
+    computedLog_.push_back(&producer);
 }
 
 void Environment::addToProducerList(Producer& producer) {
