@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -407,7 +408,8 @@ TEST(SignalGraph, ComputedLogListsEachProducerOfTheBlockOnce) {
     e.nextBlock();
     held.pull(16);
     e.process(16, 0);
-    EXPECT_EQ(e.getComputedLog(e.getBlockCounter()), nullptr);
+    std::span<wave::Producer* const> log;
+    EXPECT_FALSE(e.getComputedLog(e.getBlockCounter(), &log));
 
     e.nextBlock();
     const std::uint32_t logged = e.getBlockCounter();
@@ -420,8 +422,8 @@ TEST(SignalGraph, ComputedLogListsEachProducerOfTheBlockOnce) {
     e.process(16, 0);
     const std::vector<wave::Producer*> expected = {
         &first, &forward, &forwarded, &unit.getOutput(0), &unit.getOutput(1), &held, &scheduled};
-    ASSERT_NE(e.getComputedLog(logged), nullptr);
-    EXPECT_EQ(*e.getComputedLog(logged), expected);
+    ASSERT_TRUE(e.getComputedLog(logged, &log));
+    EXPECT_EQ(std::vector<wave::Producer*>(log.begin(), log.end()), expected);
     EXPECT_EQ(first.modes, (std::vector<int>{Environment::kScheduledFirst, Environment::kPulled,
                                              Environment::kScheduledFirst}))
         << "order 0, computed again";
@@ -430,9 +432,9 @@ TEST(SignalGraph, ComputedLogListsEachProducerOfTheBlockOnce) {
     EXPECT_FALSE(e.isLoggingComputed());
     first.pull(16);
     e.process(16, 0);
-    EXPECT_EQ(e.getComputedLog(e.getBlockCounter()), nullptr);
-    ASSERT_NE(e.getComputedLog(logged), nullptr);
-    EXPECT_EQ(*e.getComputedLog(logged), expected);
+    EXPECT_FALSE(e.getComputedLog(e.getBlockCounter(), &log));
+    ASSERT_TRUE(e.getComputedLog(logged, &log));
+    EXPECT_EQ(std::vector<wave::Producer*>(log.begin(), log.end()), expected);
 }
 
 TEST(SignalGraph, InputReadsAHostBlockAcrossChunksAndNeverPastIt) {

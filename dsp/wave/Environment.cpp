@@ -129,7 +129,10 @@ void Environment::reserveLists() {
     grow(processing_);
     grow(components_);
     grow(producers_);
-    grow(computedLog_);
+    // The log's room is its size (entries stored by index).
+    const auto needed = static_cast<std::size_t>(producerCount_);
+    if (computedLog_.size() < needed)
+        computedLog_.resize(std::max<std::size_t>({needed, computedLog_.size() * 2, 16}));
 }
 
 void Environment::addProducer() {
@@ -160,17 +163,6 @@ void Environment::catchUpMarks() noexcept {
     DeferredMarks* record = deferredMarks_;
     deferredMarks_ = nullptr;
     record->catchUp();
-}
-
-void Environment::logComputed(Producer& producer, std::uint32_t block) noexcept {
-    // Counted already: logged then.
-    if (producer.lastComputed_ == block) return;
-    if (computedLog_.size() == computedLog_.capacity()) {
-        logKept_ = false;
-        logging_ = false;
-        return;
-    }
-    computedLog_.push_back(&producer);
 }
 
 void Environment::addToProducerList(Producer& producer) {

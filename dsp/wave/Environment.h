@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace wave {
@@ -151,20 +152,30 @@ public:
     // producers: no allocation.
     void startComputedLog() noexcept {
         if (logging_) return;
-        computedLog_.clear();
+        logSize_ = 0;
         loggedBlock_ = counters_.block;
         logKept_ = true;
         logging_ = true;
     }
     bool isLoggingComputed() const { return logging_; }
-    // The log of block, or null when there is none (not started for it,
-    // or out of room).
-    const std::vector<Producer*>* getComputedLog(std::uint32_t block) const {
-        return logKept_ && loggedBlock_ == block ? &computedLog_ : nullptr;
+    // The log of block in *log; false when there is none (not started for
+    // it, or out of room).
+    bool getComputedLog(std::uint32_t block, std::span<Producer* const>* log) const {
+        if (!logKept_ || loggedBlock_ != block) return false;
+        *log = {computedLog_.data(), logSize_};
+        return true;
     }
-    // Producer's note, while logging, that it comes to count as computed
-    // in block (the current one).
-    void logComputed(Producer& producer, std::uint32_t block) noexcept;
+    // Producer's note, while logging, that producer comes to count as
+    // computed in the current block (and did not so far). Inline, without
+    // a call: a pull that notes it stays as cheap where it is inlined.
+    void logComputed(Producer* producer) noexcept {
+        if (logSize_ < computedLog_.size()) [[likely]] {
+            computedLog_[logSize_++] = producer;
+        } else {
+            logKept_ = false;
+            logging_ = false;
+        }
+    }
 
     // The owner did the processing list's work of this block itself (see
     // PullRecord): this block's process() only advances time.
@@ -233,8 +244,10 @@ private:
     std::uint64_t resetMark_ = 0;
     std::vector<Component*> components_;
     std::vector<Producer*> producers_;
-    // The computed log, its block, and whether it is whole so far.
+    // The computed log (its room, the first logSize_ entries used), its
+    // block, and whether it is whole so far.
     std::vector<Producer*> computedLog_;
+    std::size_t logSize_ = 0;
     std::uint32_t loggedBlock_ = 0;
     bool logKept_ = false;
     std::uint64_t fullResetMark_ = 0;

@@ -223,8 +223,9 @@ private:
     // one (logged first, where the environment logs the block: every
     // producer's mark goes through here, but for PullRecord's own).
     void setComputed(Environment& e, std::uint32_t block) noexcept {
-        if (e.isLoggingComputed()) [[unlikely]]
-            e.logComputed(*this, block);
+        if (e.isLoggingComputed()) [[unlikely]] {
+            if (lastComputed_ != block) e.logComputed(this);
+        }
         lastComputed_ = block;
     }
     // Inline, so that a pull's computing half stays one call.

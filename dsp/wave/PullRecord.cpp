@@ -35,20 +35,20 @@ bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer*
     held_.clear();
     forwarded_.clear();
     marks_.clear();
-    const std::vector<Producer*>* log = environment_->getComputedLog(block);
-    if (log == nullptr) return false;
+    std::span<Producer* const> log;
+    if (!environment_->getComputedLog(block, &log)) return false;
     // The owner's producers told by a mark on them while the log is read
     // (the list's mark over the other's where a producer is on both).
     if (selfMarked != nullptr) markRoles(selfMarked, selfMarkedCount, kSelfMarked);
     markRoles(computed, count, kListed);
-    const bool taken = takeLogged(block, serial, *log);
+    const bool taken = takeLogged(block, serial, log);
     if (selfMarked != nullptr) markRoles(selfMarked, selfMarkedCount, kOther);
     markRoles(computed, count, kOther);
     return taken;
 }
 
 bool PullRecord::takeLogged(std::uint32_t block, std::uint32_t serial,
-                            const std::vector<Producer*>& log) noexcept {
+                            std::span<Producer* const> log) noexcept {
     for (const Producer* p : environment_->getProcessingList())
         if (p->recordRole_ != kListed) return false;
     // Within the room reserve() made: no allocation here.
@@ -94,9 +94,9 @@ bool PullRecord::takeLogged(std::uint32_t block, std::uint32_t serial,
 bool PullRecord::notePulled() noexcept {
     pulledNoted_ = false;
     const std::uint32_t block = environment_->getBlockCounter();
-    const std::vector<Producer*>* log = environment_->getComputedLog(block);
-    if (!environment_->isLoggingComputed() || log == nullptr) return false;
-    pulledEnd_ = log->size();
+    std::span<Producer* const> log;
+    if (!environment_->isLoggingComputed() || !environment_->getComputedLog(block, &log)) return false;
+    pulledEnd_ = log.size();
     keptEnd_ = pulledEnd_;
     sinceEnd_ = pulledEnd_;
     pulledBlock_ = block;
@@ -107,13 +107,13 @@ bool PullRecord::notePulled() noexcept {
 
 bool PullRecord::notedHere(std::size_t* length) noexcept {
     const std::uint32_t block = environment_->getBlockCounter();
-    const std::vector<Producer*>* log = environment_->getComputedLog(block);
+    std::span<Producer* const> log;
     if (!pulledNoted_ || pulledBlock_ != block || pulledSerial_ != environment_->getGraphSerial() ||
-        log == nullptr) {
+        !environment_->getComputedLog(block, &log)) {
         pulledNoted_ = false;
         return false;
     }
-    *length = log->size();
+    *length = log.size();
     return true;
 }
 

@@ -50,6 +50,7 @@
 #include "dsp/wave/Producer.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace wave {
@@ -129,7 +130,7 @@ private:
     // Marks the given producers (null ones aside) with a role for take().
     static void markRoles(const Producer* const* producers, int count, std::uint8_t role) noexcept;
     // take() once the owner's producers are marked.
-    bool takeLogged(std::uint32_t block, std::uint32_t serial, const std::vector<Producer*>& log) noexcept;
+    bool takeLogged(std::uint32_t block, std::uint32_t serial, std::span<Producer* const> log) noexcept;
     // Whether a note of the current block stands (else dropped), the log
     // still whole; its length then in *length.
     bool notedHere(std::size_t* length) noexcept;
