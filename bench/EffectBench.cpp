@@ -273,7 +273,11 @@ int main(int argc, char** argv) {
                                         {"every modulation source", kDefaultSetting + everySource()}};
         for (const bool settled : {true, false}) {
             const std::string path = settled ? "" : ", settled path off";
-            if (!settled) list.push_back({"Default Setting" + path, kDefaultSetting, 1.0f, false, 0, false});
+            if (!settled) {
+                list.push_back({"Default Setting" + path, kDefaultSetting, 1.0f, false, 0, false});
+                list.push_back({"Zentor Prime 24 dB/oct" + path,
+                                kDefaultSetting + filters("24", "Zentor Prime"), 1.0f, false, 0, false});
+            }
             for (int lane = 0; lane < 2; ++lane)
                 for (const int every : {1, 2, 4})
                     list.push_back(

@@ -12,16 +12,18 @@
 #include <initializer_list>
 
 namespace {
-// Arming (about 7,700 instructions) costs what 4 settled blocks of 16
-// frames save (a block there costs about 2,300 instead of 4,400): a record
-// that stands for fewer blocks did not pay for itself. With moving gains or
-// times arming takes a block more and a second walk, and a settled block
-// saves less: twice as many blocks.
-constexpr int kPaybackBlocks = 4;
-// With filters pulled, arming (some 20,000 instructions: the record, and
-// three notes of the preparation) costs what 16 settled blocks save (about
-// 1,400 each, the filters' own work unchanged).
-constexpr int kFilteredPaybackBlocks = 16;
+// Arming (about 5,200 instructions: the checks, the record read from the
+// block's log, the log itself) costs what 2 settled blocks of 16 frames
+// save (a block there costs about 1,600 instead of 4,300): a record that
+// stands for fewer blocks did not pay for itself. With moving gains or
+// times arming takes a block more, and a settled block saves less: twice
+// as many blocks.
+constexpr int kPaybackBlocks = 2;
+// With filters pulled, arming (some 11,000 instructions besides the pulls
+// the graph makes anyway: the checks, the record, the preparation's notes
+// and two blocks' logs) costs what 5 settled blocks save (about 2,600
+// each, the filters' own work unchanged).
+constexpr int kFilteredPaybackBlocks = 5;
 // Graph blocks in a row with nothing changed before an arming is tried:
 // one at first and after a record that paid for itself, doubled after each
 // refusal and each record that did not pay, up to 64 (a graph that changes
@@ -106,6 +108,17 @@ void SettledDelayPath::disarm() noexcept {
     steadyBlocks_ = 0;
 }
 
+void SettledDelayPath::waitLonger() noexcept {
+    wait_ = std::min(2 * wait_, kLongestWait);
+}
+
+void SettledDelayPath::watchedForNothing() noexcept {
+    watched_ = false;
+    if (++unusedWatches_ < 2) return;
+    unusedWatches_ = 0;
+    waitLonger();
+}
+
 void SettledDelayPath::endRecord() noexcept {
     if (!record_.isTaken()) return;
     record_.clear();
@@ -182,18 +195,23 @@ bool SettledDelayPath::runRecorded(const float** pointers, int channels, int cou
 
 bool SettledDelayPath::arm(int count) noexcept {
     if (!mayArm()) return false;
+    // The block watched for this arming is taken (or a preparation starts).
+    watched_ = false;
     // A preparation that a change overtook before its record was taken cost
-    // a walk for nothing: the next arming waits longer, as after a record
+    // its notes and its log for nothing: the next arming waits longer, as after a record
     // that did not pay (under a host's automation every few blocks, arming
     // with moving gains then stops being tried).
     if (prepared_ && preparedBlock_ != graphBlock()) {
         prepared_ = false;
         wait_ = std::min(2 * wait_, kLongestWait);
-        if (steadyBlocks_ < wait_) return false;
+        if (steadyBlocks_ < wait_) {
+            watchForNextArming();
+            return false;
+        }
     }
     const std::uint32_t serial = environment_.getGraphSerial();
-    // The wiring first (a look at a few producers), then the record (a walk
-    // over all of them), of a block whose moving gains were pulled first.
+    // The wiring first (a look at a few producers), then the record (a read
+    // of the block's log), of a block whose moving gains were pulled first.
     bool settled = checkCoding() && checkWiring(0) && checkWiring(1) && checkNeeds();
     // The gains pulled first in the block to record must be the ones that
     // move now (one that came to rest since is held, but its pulls were
@@ -204,10 +222,13 @@ bool SettledDelayPath::arm(int count) noexcept {
     const bool pulling = moving_ || filtered_;
     if (settled && !pulling && prepared_) {
         prepared_ = false;
+        watchForNextArming();
         return false;
     }
     if (!pulling) record_.forgetPulled();
     if (settled && pulling && !prepared) {
+        // The block to record: logged from its start, the pulls first.
+        record_.watch();
         const Preparation preparation = prepareMoving(count);
         if (preparation == Preparation::kNoted) return false;
         if (preparation == Preparation::kSpared) {
@@ -230,6 +251,7 @@ bool SettledDelayPath::arm(int count) noexcept {
     }
     refused_ = false;
     settledRun_ = 0;
+    unusedWatches_ = 0;
     return true;
 }
 

@@ -142,14 +142,18 @@ public:
     // Computes the block's output of both channels (pointers[0] and [1])
     // when the path is armed or arms now; false leaves the block to the
     // graph. The caller has started the block (nextBlock) and positioned the
-    // inputs.
+    // inputs, and nothing of the graph has computed in the block yet (a
+    // block the next one may arm from is logged from here on).
     bool run(const float** pointers, int channels, int count) noexcept {
         if (!record_.isTaken()) {
             // Most blocks end here, on one compare: arming needs the graph
             // to have computed the block before, nothing changed since.
             if (environment_.getBlockAndSerial() != wave::Environment::nextBlockAndSerial(graphWord_))
                 return false;
-            if (!mayArm()) return false;
+            if (!mayArm()) {
+                watchForNextArming();
+                return false;
+            }
         }
         return runRecorded(pointers, channels, count);
     }
@@ -216,9 +220,26 @@ private:
     bool mayArm() noexcept {
         countGraphBlock();
         const std::uint64_t word = environment_.getBlockAndSerial();
+        // A block watched for a record that the next block did not try to
+        // take (a change came first) was logged for nothing: after two such
+        // since the last arming (changes every other block, say) the next
+        // arming waits longer, as after a refusal.
+        if (watched_ && static_cast<std::uint32_t>(word) != watchedBlock_ + 1) [[unlikely]]
+            watchedForNothing();
         return graphBlockSeen_ && word == wave::Environment::nextBlockAndSerial(countedWord_) &&
                steadyBlocks_ >= wait_ && environment_.areShortcutsAllowed() &&
                !(refused_ && static_cast<std::uint32_t>(word >> 32) == refusedSerial_);
+    }
+    // Where mayArm() said no in a block the graph now computes: whether the
+    // next block may try arming (this one steady, the wait then over, no
+    // refusal for the serial), and then this block watched for its record.
+    void watchForNextArming() noexcept {
+        if (steadyBlocks_ + 1 >= wait_ && environment_.areShortcutsAllowed() &&
+            !(refused_ && environment_.getGraphSerial() == refusedSerial_)) {
+            record_.watch();
+            watched_ = true;
+            watchedBlock_ = environment_.getBlockCounter();
+        }
     }
     // Takes the graph block noted last into the count, once: steady when it
     // came straight after the one counted before, at the same serial. A
@@ -235,6 +256,9 @@ private:
     }
     bool runRecorded(const float** pointers, int channels, int count) noexcept;
     bool arm(int count) noexcept;
+    // Doubles the wait before the next arming (up to the longest).
+    void waitLonger() noexcept;
+    void watchedForNothing() noexcept;
     // Forgets a standing record, and how long the next arming waits by
     // whether it paid for itself.
     void endRecord() noexcept;
@@ -341,6 +365,11 @@ private:
     int wait_;
     // Blocks computed here on the standing record.
     int settledRun_ = 0;
+    // Whether a block was watched for the next block's arming, and which;
+    // the watches for nothing since the last arming.
+    bool watched_ = false;
+    std::uint32_t watchedBlock_ = 0;
+    int unusedWatches_ = 0;
     // The serial at which arming was last refused.
     std::uint32_t refusedSerial_ = 0;
     bool refused_ = false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -387,6 +388,53 @@ TEST(SignalGraph, PullingAListLeavesWhatSeparatePullsLeave) {
     EXPECT_EQ(together.values, separate.values);
     EXPECT_EQ(separate.computed, (std::vector<int>{1, 3, 3, 1, 1}));
     EXPECT_EQ(separate.marks[0], 48u) << "a held pull notes the end of its block";
+}
+
+// A block's log lists each producer that came to count as computed in it
+// once, in the order it did, whichever way it did (a compute, a forward, a
+// unit's outputs, a held pull in a list, the processing list); another
+// start in the block changes nothing, the next block ends the log and keeps
+// it, and a block not started logs nothing.
+TEST(SignalGraph, ComputedLogListsEachProducerOfTheBlockOnce) {
+    Environment e;
+    CountingSource first(e), scheduled(e), forwarded(e);
+    first.setOrder(0);
+    scheduled.setOrder(1);
+    HoldingSource held(e, 64, true);
+    test::Switch forward(e);
+    forward.setForward(&forwarded);
+    TwoOutputs unit(e);
+    wave::Producer* const list[] = {&held};
+    e.nextBlock();
+    held.pull(16);
+    e.process(16, 0);
+    std::span<wave::Producer* const> log;
+    EXPECT_FALSE(e.getComputedLog(e.getBlockCounter(), &log));
+
+    e.nextBlock();
+    const std::uint32_t logged = e.getBlockCounter();
+    e.startComputedLog();
+    first.pull(16);
+    forward.pull(16);
+    unit.getOutput(1).pull(16);
+    e.startComputedLog();
+    wave::Producer::pullEach(list, 1, 16);
+    e.process(16, 0);
+    const std::vector<wave::Producer*> expected = {
+        &first, &forward, &forwarded, &unit.getOutput(0), &unit.getOutput(1), &held, &scheduled};
+    ASSERT_TRUE(e.getComputedLog(logged, &log));
+    EXPECT_EQ(std::vector<wave::Producer*>(log.begin(), log.end()), expected);
+    EXPECT_EQ(first.modes, (std::vector<int>{Environment::kScheduledFirst, Environment::kPulled,
+                                             Environment::kScheduledFirst}))
+        << "order 0, computed again";
+
+    e.nextBlock();
+    EXPECT_FALSE(e.isLoggingComputed());
+    first.pull(16);
+    e.process(16, 0);
+    EXPECT_FALSE(e.getComputedLog(e.getBlockCounter(), &log));
+    ASSERT_TRUE(e.getComputedLog(logged, &log));
+    EXPECT_EQ(std::vector<wave::Producer*>(log.begin(), log.end()), expected);
 }
 
 TEST(SignalGraph, InputReadsAHostBlockAcrossChunksAndNeverPastIt) {

@@ -23,6 +23,7 @@ struct SettledSum {
     // One block the graph computes.
     void pulled(int count) {
         e.nextBlock();
+        record.watch();
         sum.pull(count);
         e.process(count, 0);
     }
@@ -138,6 +139,18 @@ TEST(PullRecord, TakesOnlyWhatTheOwnerComputesOrHeldAndForwardedBlocks) {
         EXPECT_TRUE(s.sum.isComputedThisBlock());
         EXPECT_FALSE(source.isComputedThisBlock());
     }
+    // Only a watched block's pulls are known: another is refused, and so
+    // is a note of the owner's pulls in it.
+    {
+        SettledSum s;
+        s.record.reserve();
+        s.pulled(16);
+        s.e.nextBlock();
+        EXPECT_FALSE(s.record.notePulled());
+        s.sum.pull(16);
+        s.e.process(16, 0);
+        EXPECT_FALSE(s.take());
+    }
     {
         SettledSum s;
         test::FixedDelayTap tap(s.e, 64, wave::DelayFilterBase::kWriteDeferred, 32);
@@ -181,6 +194,7 @@ TEST(PullRecord, ProducersTheOwnerPullsItselfStayOutOfTheRecord) {
         s.pulled(16);
         // The owner's pull first, then the graph's.
         s.e.nextBlock();
+        s.record.watch();
         moving.pull(16);
         if (noted) {
             ASSERT_TRUE(s.record.notePulled());
@@ -233,6 +247,7 @@ TEST(PullRecord, PullsAfterTheOwnersProducersLeaveWhatCameBeforeThemInTheRecord)
         s.record.reserve();
         s.pulled(16);
         s.e.nextBlock();
+        s.record.watch();
         if (note != kNotedAfter) {
             ASSERT_TRUE(s.record.notePulled());
         }

@@ -129,6 +129,10 @@ void Environment::reserveLists() {
     grow(processing_);
     grow(components_);
     grow(producers_);
+    // The log's room is its size (entries stored by index).
+    const auto needed = static_cast<std::size_t>(producerCount_);
+    if (computedLog_.size() < needed)
+        computedLog_.resize(std::max<std::size_t>({needed, computedLog_.size() * 2, 16}));
 }
 
 void Environment::addProducer() {

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace wave {
@@ -95,6 +96,7 @@ public:
     void nextBlock() noexcept {
         ++counters_.block;
         scheduledDone_ = false;
+        logging_ = false;
         if (!children_.empty()) nextBlockOfChildren();
     }
     void process(int count, int flags) noexcept {
@@ -141,6 +143,40 @@ public:
     void cancelDeferredMarks(const DeferredMarks* record) noexcept {
         if (deferredMarks_ == record) deferredMarks_ = nullptr;
     }
+    // A log of the producers computed in one block, each once, in the
+    // order they come to count as computed (for a record of the block's
+    // pulls, see PullRecord). startComputedLog() starts it for the current
+    // block, before anything of the block computes (again in the same
+    // block: nothing changes); the next block ends it, and the log stays
+    // until the next start. Room for every producer is reserved with the
+    // producers: no allocation.
+    void startComputedLog() noexcept {
+        if (logging_) return;
+        logSize_ = 0;
+        loggedBlock_ = counters_.block;
+        logKept_ = true;
+        logging_ = true;
+    }
+    bool isLoggingComputed() const { return logging_; }
+    // The log of block in *log; false when there is none (not started for
+    // it, or out of room).
+    bool getComputedLog(std::uint32_t block, std::span<Producer* const>* log) const {
+        if (!logKept_ || loggedBlock_ != block) return false;
+        *log = {computedLog_.data(), logSize_};
+        return true;
+    }
+    // Producer's note, while logging, that producer comes to count as
+    // computed in the current block (and did not so far). Inline, without
+    // a call: a pull that notes it stays as cheap where it is inlined.
+    void logComputed(Producer* producer) noexcept {
+        if (logSize_ < computedLog_.size()) [[likely]] {
+            computedLog_[logSize_++] = producer;
+        } else {
+            logKept_ = false;
+            logging_ = false;
+        }
+    }
+
     // The owner did the processing list's work of this block itself (see
     // PullRecord): this block's process() only advances time.
     void markScheduledDone() noexcept { scheduledDone_ = true; }
@@ -192,6 +228,8 @@ private:
     bool displayActive_ = false;
     bool shortcutsAllowed_ = true;
     bool scheduledDone_ = false;
+    // Whether the current block's computed producers are logged.
+    bool logging_ = false;
     // Side by side, as getBlockAndSerial reads them.
     struct alignas(8) Counters {
         std::uint32_t block = 0;
@@ -206,6 +244,12 @@ private:
     std::uint64_t resetMark_ = 0;
     std::vector<Component*> components_;
     std::vector<Producer*> producers_;
+    // The computed log (its room, the first logSize_ entries used), its
+    // block, and whether it is whole so far.
+    std::vector<Producer*> computedLog_;
+    std::size_t logSize_ = 0;
+    std::uint32_t loggedBlock_ = 0;
+    bool logKept_ = false;
     std::uint64_t fullResetMark_ = 0;
     std::uint64_t samplePosition_ = 0;
     float sampleRate_ = 44100.0f;

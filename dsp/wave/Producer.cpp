@@ -139,8 +139,9 @@ const BasicBlock<float>& Producer::computeForPull(int count) noexcept {
     if (forward_ != nullptr) {
         // The producer forwarded to is of the same environment: its block
         // number is this one's.
-        const std::uint32_t block = getEnvironment().getBlockCounter();
-        lastComputed_ = block;
+        Environment& e = getEnvironment();
+        const std::uint32_t block = e.getBlockCounter();
+        setComputed(e, block);
         Producer& forward = *forward_;
         current_ = forward.lastComputed_ == block ? forward.current_ : &forward.pull(count);
         return *current_;
@@ -291,7 +292,8 @@ float MultiProducer::currentValue(int index) const {
 }
 
 void MultiProducer::produceAll(int count, ProduceMode mode) noexcept {
-    const std::uint32_t block = getEnvironment().getBlockCounter();
+    wave::Environment& e = getEnvironment();
+    const std::uint32_t block = e.getBlockCounter();
     // Read once: for all the compiler knows, the stores below could change
     // the members.
     const int outputs = outputCount_;
@@ -307,7 +309,7 @@ void MultiProducer::produceAll(int count, ProduceMode mode) noexcept {
     for (int i = 0; i < outputs; ++i) {
         Output& output = *slots[i].output;
         output.current_ = scratch[i];
-        output.lastComputed_ = block;
+        output.setComputed(e, block);
         if (holdSamples_ >= 0) output.holdOn(holdSamples_, holdInputs_, 2);
     }
 }

@@ -103,11 +103,11 @@ public:
     // The pull rule: computes the producer when it has not been computed for
     // the current block number, then returns its current block.
     const BasicBlock<float>& pull(int count) noexcept {
-        const Environment& e = getEnvironment();
+        Environment& e = getEnvironment();
         const std::uint32_t block = e.getBlockCounter();
         if (lastComputed_ == block) return *current_;
         if (count <= heldFor_) {
-            lastComputed_ = block;
+            setComputed(e, block);
             if (heldRenderMarks_[0] != nullptr) noteHeldRender(e.getSamplePosition() + std::uint64_t(count));
             return *current_;
         }
@@ -117,11 +117,11 @@ public:
     // producer already computed in the block: that case is taken here, as
     // the forward's out-of-line pull would take it, without the call.
     const BasicBlock<float>& pullThrough(int count) noexcept {
-        const Environment& e = getEnvironment();
+        Environment& e = getEnvironment();
         const std::uint32_t block = e.getBlockCounter();
         if (lastComputed_ == block) return *current_;
         if (count > heldFor_ && forward_ != nullptr && forward_->lastComputed_ == block) {
-            lastComputed_ = block;
+            setComputed(e, block);
             current_ = forward_->current_;
             return *current_;
         }
@@ -133,7 +133,7 @@ public:
     // the block number and the render's end read once.
     static void pullEach(Producer* const* producers, int count, int samples) noexcept {
         if (count <= 0) return;
-        const Environment& e = producers[0]->getEnvironment();
+        Environment& e = producers[0]->getEnvironment();
         const std::uint32_t block = e.getBlockCounter();
         const std::uint64_t end = e.getSamplePosition() + std::uint64_t(samples);
         for (int i = 0; i < count; ++i) {
@@ -143,7 +143,7 @@ public:
                 p.computeForPull(samples);
                 continue;
             }
-            p.lastComputed_ = block;
+            p.setComputed(e, block);
             if (std::uint64_t* mark = p.heldRenderMarks_[0]) {
                 *mark = end;
                 if (std::uint64_t* second = p.heldRenderMarks_[1]) *second = end;
@@ -207,15 +207,27 @@ protected:
     void setCurrentBlock(const BasicBlock<float>& block) { current_ = &block; }
     // Records the current block number as computed (for producers that are
     // computed as a side effect of another one, and for the deferred write).
-    void markComputed() { lastComputed_ = getEnvironment().getBlockCounter(); }
+    void markComputed() {
+        Environment& e = getEnvironment();
+        setComputed(e, e.getBlockCounter());
+    }
     // markComputed for a caller that marks several producers: block is the
     // environment's block number, read once.
-    void markComputedIn(std::uint32_t block) { lastComputed_ = block; }
+    void markComputedIn(std::uint32_t block) { setComputed(getEnvironment(), block); }
 
 private:
     friend class Environment;
     friend class MultiProducer;
     friend class PullRecord;
+    // Counts the producer as computed in block, the environment's current
+    // one (logged first, where the environment logs the block: every
+    // producer's mark goes through here, but for PullRecord's own).
+    void setComputed(Environment& e, std::uint32_t block) noexcept {
+        if (e.isLoggingComputed()) [[unlikely]] {
+            if (lastComputed_ != block) e.logComputed(this);
+        }
+        lastComputed_ = block;
+    }
     // Inline, so that a pull's computing half stays one call.
     void compute(int count, ProduceMode mode) noexcept {
         releaseIfHeld();
@@ -223,7 +235,8 @@ private:
         computing_ = true;
         produce(own_.get(), count, mode);
         computing_ = false;
-        lastComputed_ = getEnvironment().getBlockCounter();
+        Environment& e = getEnvironment();
+        setComputed(e, e.getBlockCounter());
     }
     // Only a hold links a producer to others (see holdOn): one that holds
     // nothing has nothing to release.
@@ -263,6 +276,9 @@ private:
     // The inputs a hold rests on, and the producers held on this one.
     std::uint8_t heldInputCount_ = 0;
     std::uint8_t dependantCount_ = 0;
+    // What the producer is to a PullRecord::take() running now (scratch:
+    // set and cleared within it).
+    mutable std::uint8_t recordRole_ = 0;
     Producer* heldInputs_[kMaxHeldInputs] = {};
     Producer* dependants_[kMaxDependants] = {};
 };

@@ -6,44 +6,16 @@
 namespace wave {
 
 namespace {
-// The owner's few producers as a small open-addressed set: take() asks it
-// of every producer computed in the recorded block.
-class ListedSet {
-public:
-    ListedSet(const Producer* const* listed, int count) : listed_(listed), count_(count) {
-        if (count_ > kSlots / 2) return; // too many for the table: looked up in the list
-        for (int k = 0; k < count_; ++k) {
-            const Producer* p = listed[k];
-            if (p == nullptr) continue;
-            std::uint32_t slot = hash(p);
-            while (slots_[slot] != nullptr && slots_[slot] != p)
-                slot = (slot + 1) & (kSlots - 1);
-            slots_[slot] = p;
-        }
-        hashed_ = true;
-    }
-    bool contains(const Producer* p) const {
-        if (!hashed_) return std::find(listed_, listed_ + count_, p) != listed_ + count_;
-        if (p == nullptr) return std::find(listed_, listed_ + count_, p) != listed_ + count_;
-        for (std::uint32_t slot = hash(p);; slot = (slot + 1) & (kSlots - 1)) {
-            if (slots_[slot] == p) return true;
-            if (slots_[slot] == nullptr) return false;
-        }
-    }
-
-private:
-    static constexpr int kSlots = 64;
-    static std::uint32_t hash(const Producer* p) {
-        // Fibonacci hashing of the address, its top six bits.
-        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
-        return static_cast<std::uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 58);
-    }
-    const Producer* const* listed_;
-    int count_;
-    bool hashed_ = false;
-    const Producer* slots_[kSlots] = {};
-};
+// What a producer is to a take() while it runs (Producer::recordRole_).
+constexpr std::uint8_t kOther = 0;
+constexpr std::uint8_t kListed = 1;
+constexpr std::uint8_t kSelfMarked = 2;
 } // namespace
+
+void PullRecord::markRoles(const Producer* const* producers, int count, std::uint8_t role) noexcept {
+    for (int k = 0; k < count; ++k)
+        if (const Producer* p = producers[k]) p->recordRole_ = role;
+}
 
 PullRecord::~PullRecord() {
     environment_->cancelDeferredMarks(this);
@@ -51,7 +23,7 @@ PullRecord::~PullRecord() {
 
 void PullRecord::reserve() {
     const std::size_t producers = environment_->getProducerList().size();
-    for (auto* list : {&listed_, &held_, &forwarded_, &pulled_, &kept_, &merged_})
+    for (auto* list : {&listed_, &held_, &forwarded_})
         list->reserve(producers);
     marks_.reserve(producers * Producer::kMaxRenderMarks);
 }
@@ -63,30 +35,43 @@ bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer*
     held_.clear();
     forwarded_.clear();
     marks_.clear();
-    const ListedSet listedSet(computed, std::max(count, 0));
-    auto listed = [&](const Producer* p) { return listedSet.contains(p); };
+    std::span<Producer* const> log;
+    if (!environment_->getComputedLog(block, &log)) return false;
+    // The owner's producers told by a mark on them while the log is read
+    // (the list's mark over the other's where a producer is on both).
+    if (selfMarked != nullptr) markRoles(selfMarked, selfMarkedCount, kSelfMarked);
+    markRoles(computed, count, kListed);
+    const bool taken = takeLogged(block, serial, log);
+    if (selfMarked != nullptr) markRoles(selfMarked, selfMarkedCount, kOther);
+    markRoles(computed, count, kOther);
+    return taken;
+}
+
+bool PullRecord::takeLogged(std::uint32_t block, std::uint32_t serial,
+                            std::span<Producer* const> log) noexcept {
     for (const Producer* p : environment_->getProcessingList())
-        if (!listed(p)) return false;
+        if (p->recordRole_ != kListed) return false;
     // Within the room reserve() made: no allocation here.
     auto add = [](auto& list, auto item) {
         if (list.size() == list.capacity()) return false;
         list.push_back(item);
         return true;
     };
-    // The owner's pulls of this block, in the same order as the walk below.
+    // The owner's pulls of this block: places in its log.
     const bool excluding = pulledNoted_ && pulledBlock_ == block && pulledSerial_ == serial;
-    std::size_t next = 0;
+    const std::size_t pulledEnd = excluding ? pulledEnd_ : 0;
+    const std::size_t keptEnd = excluding ? keptEnd_ : 0;
+    const std::size_t sinceEnd = excluding ? sinceEnd_ : 0;
     int held = environment_->maxBlockSize();
-    for (Producer* p : environment_->getProducerList()) {
+    const std::size_t logged = log.size();
+    for (std::size_t k = 0; k < logged; ++k) {
+        Producer* p = log[k];
         if (p->lastComputed_ != block) continue;
-        const bool pulled = excluding && next < pulled_.size() && pulled_[next] == p;
-        if (pulled) ++next;
+        const std::uint8_t role = p->recordRole_;
         bool added;
-        if (listed(p)) {
+        if (role == kListed) {
             added = add(listed_, p);
-        } else if (pulled ||
-                   (selfMarked != nullptr && std::find(selfMarked, selfMarked + std::max(selfMarkedCount, 0),
-                                                       p) != selfMarked + std::max(selfMarkedCount, 0))) {
+        } else if (role == kSelfMarked || k < pulledEnd || (k >= keptEnd && k < sinceEnd)) {
             continue;
         } else if (p->heldFor_ >= 0) {
             held = std::min(held, p->heldFor_);
@@ -107,63 +92,44 @@ bool PullRecord::take(std::uint32_t block, std::uint32_t serial, const Producer*
 }
 
 bool PullRecord::notePulled() noexcept {
-    pulled_.clear();
     pulledNoted_ = false;
     const std::uint32_t block = environment_->getBlockCounter();
-    for (Producer* p : environment_->getProducerList()) {
-        if (p->lastComputed_ != block) continue;
-        if (pulled_.size() == pulled_.capacity()) return false;
-        pulled_.push_back(p);
-    }
+    std::span<Producer* const> log;
+    if (!environment_->isLoggingComputed() || !environment_->getComputedLog(block, &log)) return false;
+    pulledEnd_ = log.size();
+    keptEnd_ = pulledEnd_;
+    sinceEnd_ = pulledEnd_;
     pulledBlock_ = block;
     pulledSerial_ = environment_->getGraphSerial();
     pulledNoted_ = true;
     return true;
 }
 
-bool PullRecord::keepComputed() noexcept {
+bool PullRecord::notedHere(std::size_t* length) noexcept {
     const std::uint32_t block = environment_->getBlockCounter();
-    kept_.clear();
-    if (!pulledNoted_ || pulledBlock_ != block || pulledSerial_ != environment_->getGraphSerial()) {
+    std::span<Producer* const> log;
+    if (!pulledNoted_ || pulledBlock_ != block || pulledSerial_ != environment_->getGraphSerial() ||
+        !environment_->getComputedLog(block, &log)) {
         pulledNoted_ = false;
         return false;
     }
-    for (Producer* p : environment_->getProducerList()) {
-        if (p->lastComputed_ != block) continue;
-        if (kept_.size() == kept_.capacity()) {
-            pulledNoted_ = false;
-            return false;
-        }
-        kept_.push_back(p);
-    }
+    *length = log.size();
+    return true;
+}
+
+bool PullRecord::keepComputed() noexcept {
+    std::size_t length = 0;
+    if (!notedHere(&length)) return false;
+    keptEnd_ = length;
+    sinceEnd_ = length;
     return true;
 }
 
 bool PullRecord::notePulledSince() noexcept {
-    const std::uint32_t block = environment_->getBlockCounter();
-    if (!pulledNoted_ || pulledBlock_ != block || pulledSerial_ != environment_->getGraphSerial()) {
-        pulledNoted_ = false;
-        return false;
-    }
-    // All three lists follow the environment's order, and what was noted
-    // pulled was kept as well: one walk merges them.
-    merged_.clear();
-    std::size_t pulled = 0;
-    std::size_t kept = 0;
-    for (Producer* p : environment_->getProducerList()) {
-        if (p->lastComputed_ != block) continue;
-        const bool wasPulled = pulled < pulled_.size() && pulled_[pulled] == p;
-        const bool wasKept = kept < kept_.size() && kept_[kept] == p;
-        pulled += wasPulled ? 1 : 0;
-        kept += wasKept ? 1 : 0;
-        if (wasKept && !wasPulled) continue;
-        if (merged_.size() == merged_.capacity()) {
-            pulledNoted_ = false;
-            return false;
-        }
-        merged_.push_back(p);
-    }
-    pulled_.swap(merged_);
+    // What the block computed since keepComputed() joins the owner's pulls.
+    std::size_t length = 0;
+    if (!notedHere(&length)) return false;
+    sinceEnd_ = length;
     return true;
 }
 

@@ -13,11 +13,12 @@
 // FloatParameter).
 //
 // take() records, from a block the graph computed, every producer computed
-// in it, and checks that each one held its block, forwarded its pull or is
-// on the owner's list, and that the environment's processing list holds
-// nothing else either (the owner does that work too). On a later block the
-// owner calls markListed() (its producers computed for the block, as its
-// kernels may look), runs its kernels, and then either replay() (every
+// in it (as the environment logged them: the owner starts the log with
+// watch() in a block it may record, before anything of the block computes;
+// any other block costs the graph one test per producer computed), and checks that each one held its block,
+// forwarded its pull or is on the owner's list, and that the environment's processing list holds nothing else
+// either (the owner does that work too). On a later block the owner calls markListed() (its producers
+// computed for the block, as its kernels may look), runs its kernels, and then either replay() (every
 // recorded producer computed, every held render noted, now) or defer(),
 // which leaves that for the moment something could look: the environment
 // calls catchUp() at the next change it hears of (Environment::
@@ -49,6 +50,7 @@
 #include "dsp/wave/Producer.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace wave {
@@ -62,25 +64,29 @@ public:
 
     // Room for every producer of the environment (main thread).
     void reserve();
+    // Logs what the current block computes, for a take() of it, notes of
+    // the owner's pulls in it included: called before anything of the
+    // block computes (the next block ends the log).
+    void watch() noexcept { environment_->startComputedLog(); }
     // Records the producers computed in block, whose pulls the graph made,
     // as the serial stood when it was made. False (recording nothing) when
     // one computed without being on the list, held or forwarded, when the
     // processing list holds a producer not on the list, or when there is no
-    // room. A deferred block is caught up first. selfMarked: producers the
+    // room or no log of the block. A deferred block is caught up first. selfMarked: producers the
     // owner's kernels compute as well, but which mark themselves computed
     // when they run (markListed leaves them alone, and nothing else does).
     bool take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed, int count,
               const Producer* const* selfMarked = nullptr, int selfMarkedCount = 0) noexcept;
     // Notes the producers computed so far in the current block (the owner's
     // own pulls, made first in it): a take() of this block leaves them out.
-    // False when there is no room.
+    // False when the block is not watched or its log ran out of room.
     bool notePulled() noexcept;
     // After notePulled(), the owner may pull more in the same block, past
-    // some of its own producers: keepComputed() notes what the block
-    // computed up to then (all of it stays in a take() of this block but
+    // some of its own producers: keepComputed() (once a block) notes what
+    // the block computed up to then (all of it stays in a take() of this block but
     // for the noted pulls), and notePulledSince() adds what the block
-    // computed after that to the owner's pulls. False when there is no
-    // room, when no note of this block stands, or when the serial moved
+    // computed after that to the owner's pulls. False when the log ran out
+    // of room, when no note of this block stands, or when the serial moved
     // since it (the note is then dropped).
     bool keepComputed() noexcept;
     bool notePulledSince() noexcept;
@@ -121,6 +127,13 @@ public:
 
 private:
     void leave(std::uint32_t block, std::uint64_t end) noexcept;
+    // Marks the given producers (null ones aside) with a role for take().
+    static void markRoles(const Producer* const* producers, int count, std::uint8_t role) noexcept;
+    // take() once the owner's producers are marked.
+    bool takeLogged(std::uint32_t block, std::uint32_t serial, std::span<Producer* const> log) noexcept;
+    // Whether a note of the current block stands (else dropped), the log
+    // still whole; its length then in *length.
+    bool notedHere(std::size_t* length) noexcept;
 
     Environment* environment_;
     // The owner's producers, held producers, forwarding producers, and the
@@ -129,12 +142,14 @@ private:
     std::vector<Producer*> held_;
     std::vector<Producer*> forwarded_;
     std::vector<std::uint64_t*> marks_;
-    // The producers notePulled() found computed, in the environment's
-    // order, the block and the serial then.
-    std::vector<Producer*> pulled_;
-    // What keepComputed() found computed, and room to merge the notes.
-    std::vector<Producer*> kept_;
-    std::vector<Producer*> merged_;
+    // The owner's pulls as places in the block's log (each producer is
+    // logged once, when it first counts as computed): those before
+    // pulledEnd_ (what notePulled() found), and those from keptEnd_ (what
+    // keepComputed() found) to sinceEnd_ (notePulledSince()); the block
+    // and the serial of the notes.
+    std::size_t pulledEnd_ = 0;
+    std::size_t keptEnd_ = 0;
+    std::size_t sinceEnd_ = 0;
     std::uint32_t pulledBlock_ = 0;
     std::uint32_t pulledSerial_ = 0;
     bool pulledNoted_ = false;
