@@ -133,22 +133,11 @@ public:
     // the block number and the render's end read once.
     static void pullEach(Producer* const* producers, int count, int samples) noexcept {
         if (count <= 0) return;
-        Environment& e = producers[0]->getEnvironment();
-        const std::uint32_t block = e.getBlockCounter();
-        const std::uint64_t end = e.getSamplePosition() + std::uint64_t(samples);
-        for (int i = 0; i < count; ++i) {
-            Producer& p = *producers[i];
-            if (p.lastComputed_ == block) continue;
-            if (samples > p.heldFor_) {
-                p.computeForPull(samples);
-                continue;
-            }
-            p.setComputed(e, block);
-            if (std::uint64_t* mark = p.heldRenderMarks_[0]) {
-                *mark = end;
-                if (std::uint64_t* second = p.heldRenderMarks_[1]) *second = end;
-            }
-        }
+        // Whether the block is logged, asked once for the list.
+        if (producers[0]->getEnvironment().isLoggingComputed()) [[unlikely]]
+            pullEachMarking<true>(producers, count, samples);
+        else
+            pullEachMarking<false>(producers, count, samples);
     }
     // Pulls input, or gives the zero block when there is none.
     static const BasicBlock<float>& pull(Producer* input, Environment& environment, int count) noexcept {
@@ -227,6 +216,28 @@ private:
             if (lastComputed_ != block) e.logComputed(this);
         }
         lastComputed_ = block;
+    }
+    template <bool Logging>
+    static void pullEachMarking(Producer* const* producers, int count, int samples) noexcept {
+        Environment& e = producers[0]->getEnvironment();
+        const std::uint32_t block = e.getBlockCounter();
+        const std::uint64_t end = e.getSamplePosition() + std::uint64_t(samples);
+        for (int i = 0; i < count; ++i) {
+            Producer& p = *producers[i];
+            if (p.lastComputed_ == block) continue;
+            if (samples > p.heldFor_) {
+                p.computeForPull(samples);
+                continue;
+            }
+            if constexpr (Logging)
+                p.setComputed(e, block);
+            else
+                p.lastComputed_ = block;
+            if (std::uint64_t* mark = p.heldRenderMarks_[0]) {
+                *mark = end;
+                if (std::uint64_t* second = p.heldRenderMarks_[1]) *second = end;
+            }
+        }
     }
     // Inline, so that a pull's computing half stays one call.
     void compute(int count, ProduceMode mode) noexcept {
