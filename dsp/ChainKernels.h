@@ -689,21 +689,29 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
         // 0's output reads nothing.
         alignas(16) float part[G][4][4];
         const float* p[4][G];
+#pragma GCC unroll 2
         for (int g = 0; g < G; ++g) {
             const int s = at[g];
             const RowSpan span = rowSpan(s, 4, count);
             const int first = s < 0 ? -s : 0;
             const int end = count - s < 4 ? count - s : 4;
+#pragma GCC unroll 4
             for (int lane = 0; lane < 4; ++lane) {
                 if (span == RowSpan::kInside) {
                     p[lane][g] = in[g][lane] + s;
                 } else if (span == RowSpan::kOutside || (Forward && g == 1 && takes[lane])) {
                     p[lane][g] = kZeroRow;
                 } else {
+                    // Each sample read from a place inside the block (so
+                    // without branches), those outside then zeroed.
                     float* row = part[g][lane];
                     const float* from = in[g][lane];
-                    for (int i = 0; i < 4; ++i)
-                        row[i] = i >= first && i < end ? from[s + i] : 0.0f;
+#pragma GCC unroll 4
+                    for (int i = 0; i < 4; ++i) {
+                        const int k = s + i < 0 ? 0 : s + i < count ? s + i : count - 1;
+                        const float v = from[k];
+                        row[i] = i >= first && i < end ? v : 0.0f;
+                    }
                     p[lane][g] = row;
                 }
             }
