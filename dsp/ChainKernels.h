@@ -358,18 +358,20 @@ template <class L, class Step, class Record> struct ChainStage {
     // Only alone; a group's lanes outside present (a group without this
     // stage, where the groups' stage counts are Uneven) pass v on. At an edge step the stage moves its
     // cursors on (reloading at a segment start) and the other group keeps its state; elsewhere the caller
-    // does both for a stretch of steps at once.
-    template <int Only, bool AtEdge, bool Uneven>
+    // does both for a stretch of steps at once. Where no cursor can start a
+    // segment before the block ends (not Moving), an edge step leaves the
+    // cursors alone.
+    template <int Only, bool AtEdge, bool Uneven, bool Moving = true>
     [[gnu::always_inline]] F run(F v, const typename L::M groupLanes[], typename L::M present) {
         F out;
         if constexpr (!AtEdge) {
             out = (*this)(v);
         } else if constexpr (Only < 0) {
-            next<Only>();
+            if constexpr (Moving) next<Only>();
             out = (*this)(v);
         } else {
             const auto saved = step.state();
-            next<Only>();
+            if constexpr (Moving) next<Only>();
             out = (*this)(v);
             step.keep(groupLanes[Only], saved);
         }
@@ -572,9 +574,10 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
     // Stage j (N: the finishing step) on the sample in ring slot i, for
     // every group (Only < 0) or group Only alone; latest: the output of the
     // step's last stage, once that ran (Forward).
-    template <int Only, bool AtEdge> [[gnu::always_inline]] void at(int j, int i, F& latest) {
+    template <int Only, bool AtEdge, bool Moving = true>
+    [[gnu::always_inline]] void at(int j, int i, F& latest) {
         if (j == N) {
-            y[i] = chain.template finish<Only, AtEdge>(carry[N - 1]);
+            y[i] = chain.template finish<Only, AtEdge, Moving>(carry[N - 1]);
             if constexpr (Forward) latest = y[i];
             return;
         }
@@ -585,7 +588,7 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
                 in = L::takeFromFirstGroup(
                     forwarded, kForwardTrail == kDepth - 1 ? latest : y[(i - kForwardTrail) & kMask], in);
         }
-        F v = chain.template stage<Only, AtEdge, Uneven>(j, in);
+        F v = chain.template stage<Only, AtEdge, Uneven, Moving>(j, in);
         if (!Chain::kFinishing && j == N - 1) {
             y[i] = v;
             if constexpr (Forward) latest = v;
@@ -624,6 +627,38 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
                 else if (second)
                     at<1, true>(j, v & kMask, latest);
             }
+        }
+    }
+    // The first and the last kFixedSpan steps of a forwarding pass (group 1
+    // trailing by kForwardTrail) over at least kFixedSpan samples: there each
+    // stage's groups follow from the step's place alone, so the steps run
+    // unrolled and ask nothing. Where no stage starts a segment after its
+    // first inside the block, the cursors need not move in them either.
+    static constexpr bool kFixedEnds = Forward && kDepth > 1;
+    static constexpr int kFixedSpan = kForwardTrail + kDepth - 1;
+    // Step K of the first ones (Head), else step count + K.
+    template <bool Head, int K> [[gnu::always_inline]] void fixedSteps(int total) {
+        if constexpr (K < kFixedSpan) {
+            const int t = Head ? K : count + K;
+            edges(t, total);
+            F latest{};
+            fixedStages<Head, K, kDepth - 1>(t, latest);
+            stores(t, total);
+            fixedSteps<Head, K + 1>(total);
+        }
+    }
+    template <bool Head, int K, int J> [[gnu::always_inline]] void fixedStages(int t, F& latest) {
+        if constexpr (J >= 0) {
+            constexpr bool first = Head ? K >= J : K < J;
+            constexpr bool second = Head ? K >= J + kForwardTrail : K < J + kForwardTrail;
+            const int i = (t - J) & kMask;
+            if constexpr (first && second)
+                at<-1, false>(J, i, latest);
+            else if constexpr (first)
+                at<0, true, false>(J, i, latest);
+            else if constexpr (second)
+                at<1, true, false>(J, i, latest);
+            fixedStages<Head, K, J - 1>(t, latest);
         }
     }
     // Inputs of the four steps from t (a multiple of 4). A group's four
@@ -676,21 +711,29 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
         // 0's output reads nothing.
         alignas(16) float part[G][4][4];
         const float* p[4][G];
+#pragma GCC unroll 2
         for (int g = 0; g < G; ++g) {
             const int s = at[g];
             const RowSpan span = rowSpan(s, 4, count);
             const int first = s < 0 ? -s : 0;
             const int end = count - s < 4 ? count - s : 4;
+#pragma GCC unroll 4
             for (int lane = 0; lane < 4; ++lane) {
                 if (span == RowSpan::kInside) {
                     p[lane][g] = in[g][lane] + s;
                 } else if (span == RowSpan::kOutside || (Forward && g == 1 && takes[lane])) {
                     p[lane][g] = kZeroRow;
                 } else {
+                    // Each sample read from a place inside the block (so
+                    // without branches), those outside then zeroed.
                     float* row = part[g][lane];
                     const float* from = in[g][lane];
-                    for (int i = 0; i < 4; ++i)
-                        row[i] = i >= first && i < end ? from[s + i] : 0.0f;
+#pragma GCC unroll 4
+                    for (int i = 0; i < 4; ++i) {
+                        const int k = s + i < 0 ? 0 : s + i < count ? s + i : count - 1;
+                        const float v = from[k];
+                        row[i] = i >= first && i < end ? v : 0.0f;
+                    }
                     p[lane][g] = row;
                 }
             }
@@ -874,6 +917,15 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
         // up to count; group 1 alone from the last of count and lag, plus
         // kDepth - 1, up to total. Any of these may be empty.
         int t = 0;
+        if constexpr (kFixedEnds) {
+            if (count >= kFixedSpan && chain.template quiet<-1>() >= count) {
+                fixedSteps<true, 0>(total);
+                t = kFixedSpan;
+                stretch<-1>(t, count, total);
+                fixedSteps<false, 0>(total);
+                return;
+            }
+        }
         stretch<kEdge>(t, least(kDepth - 1, last), total);
         if constexpr (G > 1) stretch<0>(t, least(count, lag), total);
         stretch<kEdge>(t, least(lag + kDepth - 1, last), total);
@@ -974,9 +1026,10 @@ template <class L, int N> struct SvfChain {
 
     M groupLanes[G];
 
-    template <int Only, bool AtEdge, bool Uneven> [[gnu::always_inline]] F stage(int j, F v) {
-        return j == 0 ? first.template run<Only, AtEdge, Uneven>(v, groupLanes, present[0])
-                      : rest[j - 1].template run<Only, AtEdge, Uneven>(v, groupLanes, present[j]);
+    template <int Only, bool AtEdge, bool Uneven, bool Moving = true>
+    [[gnu::always_inline]] F stage(int j, F v) {
+        return j == 0 ? first.template run<Only, AtEdge, Uneven, Moving>(v, groupLanes, present[0])
+                      : rest[j - 1].template run<Only, AtEdge, Uneven, Moving>(v, groupLanes, present[j]);
     }
     // The samples every stage and the clip can move on by without starting
     // a segment (see GroupCursors), and moving them on by n of those.
@@ -1012,8 +1065,8 @@ template <class L, int N> struct SvfChain {
         for (int j = 1; j < N; ++j)
             rest[j - 1].step.keep(groupLanes[Only], saved.rest[j - 1]);
     }
-    template <int Only, bool AtEdge> [[gnu::always_inline]] F finish(F v) {
-        if constexpr (AtEdge) clip.template next<Only>();
+    template <int Only, bool AtEdge, bool Moving = true> [[gnu::always_inline]] F finish(F v) {
+        if constexpr (AtEdge && Moving) clip.template next<Only>();
         return clip(v);
     }
 
@@ -1097,8 +1150,9 @@ template <class L, int N> struct TptChain {
 
     M groupLanes[G];
 
-    template <int Only, bool AtEdge, bool Uneven> [[gnu::always_inline]] F stage(int j, F v) {
-        return sections[j].template run<Only, AtEdge, Uneven>(v, groupLanes, present[j]);
+    template <int Only, bool AtEdge, bool Uneven, bool Moving = true>
+    [[gnu::always_inline]] F stage(int j, F v) {
+        return sections[j].template run<Only, AtEdge, Uneven, Moving>(v, groupLanes, present[j]);
     }
     // The samples every section can move on by without starting a segment
     // (see GroupCursors), and moving them on by n of those.
@@ -1128,7 +1182,7 @@ template <class L, int N> struct TptChain {
         for (int j = 0; j < N; ++j)
             sections[j].step.keep(groupLanes[Only], saved.sections[j]);
     }
-    template <int Only, bool AtEdge> [[gnu::always_inline]] F finish(F v) { return v; }
+    template <int Only, bool AtEdge, bool Moving = true> [[gnu::always_inline]] F finish(F v) { return v; }
 
     void run(const TptCascadeLanes* const lanes[G], int count, int trail, bool forward) {
         const int* segments[G];

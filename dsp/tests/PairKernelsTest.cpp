@@ -200,84 +200,103 @@ TEST(PairKernels, EachFilterGetsTheBitsOfTheFourLaneKernel) {
 // mixes (which no forwarding takes), and each lane's own output beside a
 // mix that nobody reads (which forwarding takes straight from the pass, at
 // the shortest trail the stage count allows); each with forward off and on.
+// The two filters have different stage counts, or the same (where the pass
+// forwards at short lengths), and several segments in the block, or one
+// each (where a pass need not watch for segment starts).
 TEST(PairKernels, TheSecondFilterReadsTheFirstInTheSamePass) {
     enum class Wiring { kOtherLanesAndMixes, kOwnLanes };
+    struct Shape {
+        bool sameStages;
+        int firstLayout, secondLayout; // Filter's which: 1 and 2 segmented, 3 and 6 one segment
+    };
+    const Shape shapes[] = {{false, 1, 2}, {true, 1, 2}, {true, 3, 6}, {false, 3, 6}};
     simd::ScopedControlWord word;
     for (simd::Path path : paths()) {
         for (Wiring wiring : {Wiring::kOtherLanesAndMixes, Wiring::kOwnLanes}) {
             for (bool forward : {false, true}) {
                 for (int count : {1, 4, 6, 9, 16, 64, 131}) {
                     for (int stages : {1, 2, 3, 4}) {
-                        SCOPED_TRACE(::testing::Message()
-                                     << simd::pathName(path) << " wiring " << int(wiring) << " forward "
-                                     << forward << " count " << count << " stages " << stages);
-                        std::vector<float> amounts(static_cast<std::size_t>(count));
-                        for (int i = 0; i < count; ++i)
-                            amounts[std::size_t(i)] = float(i) / float(count);
-                        const bool own = wiring == Wiring::kOwnLanes;
-                        // Where each lane of the second reads: an output of the
-                        // first (its lane), a mix (0 constant, 1 varying) or its own.
-                        const int fromOutput[4] = {own ? 0 : 2, own ? 1 : -1, -1, own ? 3 : -1};
-                        const int fromMix[4] = {-1, own ? -1 : 0, own ? -1 : 1, -1};
-                        const int mixLane[2] = {own ? 2 : 0, 3};
-                        const float constantAmount = 0.3f;
-                        for (bool cascade : {false, true}) {
-                            SCOPED_TRACE(cascade ? "cascade" : "state-variable");
-                            auto runAlone = [&](Filter& f) {
+                        for (const Shape& shape : shapes) {
+                            const int secondStages = shape.sameStages ? stages : 5 - stages;
+                            SCOPED_TRACE(::testing::Message()
+                                         << simd::pathName(path) << " wiring " << int(wiring) << " forward "
+                                         << forward << " count " << count << " stages " << stages << " and "
+                                         << secondStages << " layouts " << shape.firstLayout << " and "
+                                         << shape.secondLayout);
+                            std::vector<float> amounts(static_cast<std::size_t>(count));
+                            for (int i = 0; i < count; ++i)
+                                amounts[std::size_t(i)] = float(i) / float(count);
+                            const bool own = wiring == Wiring::kOwnLanes;
+                            // Where each lane of the second reads: an output of the
+                            // first (its lane), a mix (0 constant, 1 varying) or its own.
+                            const int fromOutput[4] = {own ? 0 : 2, own ? 1 : -1, -1, own ? 3 : -1};
+                            const int fromMix[4] = {-1, own ? -1 : 0, own ? -1 : 1, -1};
+                            const int mixLane[2] = {own ? 2 : 0, 3};
+                            const float constantAmount = 0.3f;
+                            for (bool cascade : {false, true}) {
+                                SCOPED_TRACE(cascade ? "cascade" : "state-variable");
+                                auto runAlone = [&](Filter& f) {
+                                    if (cascade) {
+                                        Kernels::tptSvfCascade4(f.tpt(), count);
+                                    } else {
+                                        const SvfChainLanes l = f.svf();
+                                        Kernels::svfChain4(l.in, l.out, count, l.segments, l.stages,
+                                                           l.stageCount, l.band, l.low, *l.clip);
+                                    }
+                                };
+                                // Reference: the first alone, the mixes, then the second alone.
+                                Filter firstAlone(count, stages, shape.firstLayout, 7u),
+                                    secondAlone(count, secondStages, shape.secondLayout, 8u);
+                                runAlone(firstAlone);
+                                std::vector<float> mixed[2];
+                                for (int m = 0; m < 2; ++m) {
+                                    const float* wet = firstAlone.out[mixLane[m]];
+                                    const float* dry = firstAlone.in[mixLane[m]];
+                                    for (int i = 0; i < count; ++i) {
+                                        const float amount =
+                                            m == 0 ? constantAmount : amounts[std::size_t(i)];
+                                        mixed[m].push_back((wet[i] - dry[i]) * amount + dry[i]);
+                                    }
+                                }
+                                for (int lane = 0; lane < 4; ++lane) {
+                                    if (fromOutput[lane] >= 0)
+                                        secondAlone.in[lane] = firstAlone.out[fromOutput[lane]];
+                                    if (fromMix[lane] >= 0)
+                                        secondAlone.in[lane] = mixed[fromMix[lane]].data();
+                                }
+                                runAlone(secondAlone);
+
+                                Filter first(count, stages, shape.firstLayout, 7u),
+                                    second(count, secondStages, shape.secondLayout, 8u);
+                                std::vector<float> dest[2] = {std::vector<float>(std::size_t(count)),
+                                                              std::vector<float>(std::size_t(count))};
+                                ChainMix mixes[4] = {};
+                                mixes[mixLane[0]] = {dest[0].data(), first.in[mixLane[0]], nullptr,
+                                                     constantAmount};
+                                mixes[mixLane[1]] = {dest[1].data(), first.in[mixLane[1]], amounts.data(),
+                                                     0.0f};
+                                for (int lane = 0; lane < 4; ++lane) {
+                                    if (fromOutput[lane] >= 0) second.in[lane] = first.out[fromOutput[lane]];
+                                    if (fromMix[lane] >= 0) second.in[lane] = dest[fromMix[lane]].data();
+                                }
+                                const PairKernels& kernels = PairKernels::of(path);
                                 if (cascade) {
-                                    Kernels::tptSvfCascade4(f.tpt(), count);
+                                    TptCascadeLanes lanesA = first.tpt();
+                                    lanesA.mixes = mixes;
+                                    kernels.tptCascades(lanesA, second.tpt(), count, PairKernels::kTrail,
+                                                        forward);
                                 } else {
-                                    const SvfChainLanes l = f.svf();
-                                    Kernels::svfChain4(l.in, l.out, count, l.segments, l.stages, l.stageCount,
-                                                       l.band, l.low, *l.clip);
+                                    SvfChainLanes lanesA = first.svf();
+                                    lanesA.mixes = mixes;
+                                    kernels.svfChains(lanesA, second.svf(), count, PairKernels::kTrail,
+                                                      forward);
                                 }
-                            };
-                            // Reference: the first alone, the mixes, then the second alone.
-                            Filter firstAlone(count, stages, 1, 7u), secondAlone(count, 5 - stages, 2, 8u);
-                            runAlone(firstAlone);
-                            std::vector<float> mixed[2];
-                            for (int m = 0; m < 2; ++m) {
-                                const float* wet = firstAlone.out[mixLane[m]];
-                                const float* dry = firstAlone.in[mixLane[m]];
-                                for (int i = 0; i < count; ++i) {
-                                    const float amount = m == 0 ? constantAmount : amounts[std::size_t(i)];
-                                    mixed[m].push_back((wet[i] - dry[i]) * amount + dry[i]);
-                                }
-                            }
-                            for (int lane = 0; lane < 4; ++lane) {
-                                if (fromOutput[lane] >= 0)
-                                    secondAlone.in[lane] = firstAlone.out[fromOutput[lane]];
-                                if (fromMix[lane] >= 0) secondAlone.in[lane] = mixed[fromMix[lane]].data();
-                            }
-                            runAlone(secondAlone);
 
-                            Filter first(count, stages, 1, 7u), second(count, 5 - stages, 2, 8u);
-                            std::vector<float> dest[2] = {std::vector<float>(std::size_t(count)),
-                                                          std::vector<float>(std::size_t(count))};
-                            ChainMix mixes[4] = {};
-                            mixes[mixLane[0]] = {dest[0].data(), first.in[mixLane[0]], nullptr,
-                                                 constantAmount};
-                            mixes[mixLane[1]] = {dest[1].data(), first.in[mixLane[1]], amounts.data(), 0.0f};
-                            for (int lane = 0; lane < 4; ++lane) {
-                                if (fromOutput[lane] >= 0) second.in[lane] = first.out[fromOutput[lane]];
-                                if (fromMix[lane] >= 0) second.in[lane] = dest[fromMix[lane]].data();
+                                ASSERT_TRUE(sameBits(firstAlone.result(), first.result())) << "first";
+                                ASSERT_TRUE(sameBits(secondAlone.result(), second.result())) << "second";
+                                ASSERT_TRUE(sameBits(mixed[0], dest[0])) << "constant mix";
+                                ASSERT_TRUE(sameBits(mixed[1], dest[1])) << "varying mix";
                             }
-                            const PairKernels& kernels = PairKernels::of(path);
-                            if (cascade) {
-                                TptCascadeLanes lanesA = first.tpt();
-                                lanesA.mixes = mixes;
-                                kernels.tptCascades(lanesA, second.tpt(), count, PairKernels::kTrail,
-                                                    forward);
-                            } else {
-                                SvfChainLanes lanesA = first.svf();
-                                lanesA.mixes = mixes;
-                                kernels.svfChains(lanesA, second.svf(), count, PairKernels::kTrail, forward);
-                            }
-
-                            ASSERT_TRUE(sameBits(firstAlone.result(), first.result())) << "first";
-                            ASSERT_TRUE(sameBits(secondAlone.result(), second.result())) << "second";
-                            ASSERT_TRUE(sameBits(mixed[0], dest[0])) << "constant mix";
-                            ASSERT_TRUE(sameBits(mixed[1], dest[1])) << "varying mix";
                         }
                     }
                 }
