@@ -15,11 +15,13 @@
 // take() records, from a block the graph computed, every producer computed
 // in it (as the environment logged them: the owner starts the log with
 // watch() in a block it may record, before anything of the block computes;
-// any other block costs the graph one test per producer computed), and checks that each one held its block,
-// forwarded its pull or is on the owner's list, and that the environment's processing list holds nothing else
-// either (the owner does that work too). On a later block the owner calls markListed() (its producers
-// computed for the block, as its kernels may look), runs its kernels, and then either replay() (every
-// recorded producer computed, every held render noted, now) or defer(),
+// any other block costs the graph one test per producer computed), and
+// checks that each one held its block, forwarded its pull or is on the
+// owner's list, and that the environment's processing list holds nothing
+// else either (the owner does that work too). On a later block the owner
+// calls markListed() (its producers computed for the block, as its kernels
+// may look), runs its kernels, and then either replay() (every recorded
+// producer computed, every held render noted, now) or defer(),
 // which leaves that for the moment something could look: the environment
 // calls catchUp() at the next change it hears of (Environment::
 // noteGraphChange, which a release, a new forward, a reset and every
