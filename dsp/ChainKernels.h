@@ -3,8 +3,8 @@
 // The steps of the state-variable filters and the pipelined filter chains,
 // written once over a lane set (dsp/Simd.h; the chains over one or two
 // groups of four lanes) and included by the kernel source of each
-// instruction set: BlockKernels.cpp (SSE2 and the scalar reference, one
-// group), PairKernels.cpp (the SSE2 pair) and PairKernelsAvx2.cpp (AVX2).
+// instruction set and stage count: BlockKernels.cpp (SSE2 and the scalar
+// reference, one group) and PairKernelStages.inc (the SSE2 and AVX2 pairs).
 //
 // Everything here lies in an unnamed namespace: each source gets a copy of
 // its own, compiled for its own instruction set, so the linker can never
@@ -1233,31 +1233,28 @@ template <class L, int N> struct TptChain {
     }
 };
 
-// Runs the chain with the stage count as a constant (1 to 4; the largest of
-// the groups'), group 1 trailing group 0 by trail samples (forward: or by
-// less, see runPipeline).
+// Runs a single group's chain with the stage count as a constant (1 to 4).
 template <template <class, int> class Chain, class L, class Lanes>
-void runChain(const Lanes* const lanes[L::kGroups], int stages, int count, int trail = 0,
-              bool forward = false) {
+void runChain(const Lanes* const lanes[1], int stages, int count) {
     switch (stages) {
     case 1: {
         Chain<L, 1> chain;
-        chain.run(lanes, count, trail, forward);
+        chain.run(lanes, count, 0, false);
         break;
     }
     case 2: {
         Chain<L, 2> chain;
-        chain.run(lanes, count, trail, forward);
+        chain.run(lanes, count, 0, false);
         break;
     }
     case 3: {
         Chain<L, 3> chain;
-        chain.run(lanes, count, trail, forward);
+        chain.run(lanes, count, 0, false);
         break;
     }
     case 4: {
         Chain<L, 4> chain;
-        chain.run(lanes, count, trail, forward);
+        chain.run(lanes, count, 0, false);
         break;
     }
     default:

@@ -1,27 +1,9 @@
 #include "dsp/PairKernels.h"
 
-#include "dsp/ChainKernels.h"
-#include "dsp/Simd.h"
-
-namespace {
-
-void svfChainsSse2(const SvfChainLanes& a, const SvfChainLanes& b, int count, int trail,
-                   bool forward) noexcept {
-    const SvfChainLanes* groups[2] = {&a, &b};
-    runChain<SvfChain, simd::SsePair>(groups, a.stageCount > b.stageCount ? a.stageCount : b.stageCount,
-                                      count, trail, forward);
-}
-
-void tptCascadesSse2(const TptCascadeLanes& a, const TptCascadeLanes& b, int count, int trail,
-                     bool forward) noexcept {
-    const TptCascadeLanes* groups[2] = {&a, &b};
-    runChain<TptChain, simd::SsePair>(
-        groups, a.sectionCount > b.sectionCount ? a.sectionCount : b.sectionCount, count, trail, forward);
-}
-
-} // namespace
-
-constinit const PairKernels kSse2PairKernels{svfChainsSse2, tptCascadesSse2};
+constinit const PairKernels kSse2PairKernels{
+    {&kSse2PairStages1, &kSse2PairStages2, &kSse2PairStages3, &kSse2PairStages4}};
+constinit const PairKernels kAvx2PairKernels{
+    {&kAvx2PairStages1, &kAvx2PairStages2, &kAvx2PairStages3, &kAvx2PairStages4}};
 
 const PairKernels& PairKernels::of(simd::Path path) noexcept {
     return path == simd::Path::kAvx2 && simd::isSupported(path) ? kAvx2PairKernels : kSse2PairKernels;

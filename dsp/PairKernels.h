@@ -16,11 +16,12 @@
 // outputs go from one filter to the other inside the pass, and the second
 // trails by less (as little as the pipeline allows); the bits are the same.
 //
-// Two sets, one per path (dsp/SimdPath.h): SSE2 as two SSE vectors
-// (PairKernels.cpp, always there) and AVX2 (PairKernelsAvx2.cpp, compiled
-// with -mavx2 and without FMA, run only where the processor has it). The
-// AVX2 kernels clear the upper register halves (vzeroupper) before they
-// return, so the SSE code that follows runs at full speed.
+// Two sets, one per path (dsp/SimdPath.h): SSE2 as two SSE vectors (always
+// there) and AVX2 (compiled with -mavx2 and without FMA, run only where the
+// processor has it). The AVX2 kernels clear the upper register halves
+// (vzeroupper) before they return, so the SSE code that follows runs at full
+// speed. Each path's kernels for each stage count are a source of their own
+// (dsp/PairKernelStages.inc), so that they compile side by side.
 //
 // Threading: any thread; no allocation.
 
@@ -30,17 +31,44 @@
 struct PairKernels {
     // The shortest trail behind which the second filter reads the first.
     static constexpr int kTrail = 8;
+    // The most stages (sections) a filter of a pair has.
+    static constexpr int kMostStages = 4;
 
-    void (*svfChains)(const SvfChainLanes& a, const SvfChainLanes& b, int count, int trail,
-                      bool forward) noexcept;
-    void (*tptCascades)(const TptCascadeLanes& a, const TptCascadeLanes& b, int count, int trail,
-                        bool forward) noexcept;
+    // The kernels of one stage count, the larger of the two filters'.
+    struct Stages {
+        void (*svfChains)(const SvfChainLanes& a, const SvfChainLanes& b, int count, int trail,
+                          bool forward) noexcept;
+        void (*tptCascades)(const TptCascadeLanes& a, const TptCascadeLanes& b, int count, int trail,
+                            bool forward) noexcept;
+    };
+    const Stages* byStages[kMostStages];
+
+    // A pair with no stage, or more than kMostStages, is left as it is.
+    void svfChains(const SvfChainLanes& a, const SvfChainLanes& b, int count, int trail,
+                   bool forward) const noexcept {
+        if (const Stages* set = of(a.stageCount > b.stageCount ? a.stageCount : b.stageCount))
+            set->svfChains(a, b, count, trail, forward);
+    }
+    void tptCascades(const TptCascadeLanes& a, const TptCascadeLanes& b, int count, int trail,
+                     bool forward) const noexcept {
+        if (const Stages* set = of(a.sectionCount > b.sectionCount ? a.sectionCount : b.sectionCount))
+            set->tptCascades(a, b, count, trail, forward);
+    }
 
     // The kernels of a path (the SSE2 ones for a path this machine lacks).
     static const PairKernels& of(simd::Path path) noexcept;
     // The kernels of the path in use.
     static const PairKernels& active() noexcept { return of(simd::activePath()); }
+
+private:
+    const Stages* of(int stages) const noexcept {
+        return stages >= 1 && stages <= kMostStages ? byStages[stages - 1] : nullptr;
+    }
 };
 
 extern const PairKernels kSse2PairKernels;
 extern const PairKernels kAvx2PairKernels;
+
+// Each path's kernels by stage count (dsp/PairKernelStages.inc).
+extern const PairKernels::Stages kSse2PairStages1, kSse2PairStages2, kSse2PairStages3, kSse2PairStages4;
+extern const PairKernels::Stages kAvx2PairStages1, kAvx2PairStages2, kAvx2PairStages3, kAvx2PairStages4;
