@@ -46,12 +46,12 @@ struct PairKernels {
     // A pair with no stage, or more than kMostStages, is left as it is.
     void svfChains(const SvfChainLanes& a, const SvfChainLanes& b, int count, int trail,
                    bool forward) const noexcept {
-        if (const Stages* set = of(a.stageCount > b.stageCount ? a.stageCount : b.stageCount))
+        if (const Stages* set = withStages(a.stageCount > b.stageCount ? a.stageCount : b.stageCount))
             set->svfChains(a, b, count, trail, forward);
     }
     void tptCascades(const TptCascadeLanes& a, const TptCascadeLanes& b, int count, int trail,
                      bool forward) const noexcept {
-        if (const Stages* set = of(a.sectionCount > b.sectionCount ? a.sectionCount : b.sectionCount))
+        if (const Stages* set = withStages(a.sectionCount > b.sectionCount ? a.sectionCount : b.sectionCount))
             set->tptCascades(a, b, count, trail, forward);
     }
 
@@ -61,7 +61,7 @@ struct PairKernels {
     static const PairKernels& active() noexcept { return of(simd::activePath()); }
 
 private:
-    const Stages* of(int stages) const noexcept {
+    const Stages* withStages(int stages) const noexcept {
         return stages >= 1 && stages <= kMostStages ? byStages[stages - 1] : nullptr;
     }
 };

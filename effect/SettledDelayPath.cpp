@@ -123,7 +123,10 @@ void SettledDelayPath::endRecord() noexcept {
     if (!record_.isTaken()) return;
     record_.clear();
     const int payback = filtered_ ? kFilteredPaybackBlocks : moving_ ? 2 * kPaybackBlocks : kPaybackBlocks;
-    wait_ = settledRun_ >= payback ? kShortestWait : std::min(2 * wait_, kLongestWait);
+    if (settledRun_ >= payback)
+        wait_ = kShortestWait;
+    else
+        waitLonger();
     settledRun_ = 0;
 }
 
@@ -198,12 +201,12 @@ bool SettledDelayPath::arm(int count) noexcept {
     // The block watched for this arming is taken (or a preparation starts).
     watched_ = false;
     // A preparation that a change overtook before its record was taken cost
-    // its notes and its log for nothing: the next arming waits longer, as after a record
-    // that did not pay (under a host's automation every few blocks, arming
-    // with moving gains then stops being tried).
+    // its notes and its log for nothing: the next arming waits longer, as
+    // after a record that did not pay (under a host's automation every few
+    // blocks, arming with moving gains then stops being tried).
     if (prepared_ && preparedBlock_ != graphBlock()) {
         prepared_ = false;
-        wait_ = std::min(2 * wait_, kLongestWait);
+        waitLonger();
         if (steadyBlocks_ < wait_) {
             watchForNextArming();
             return false;
@@ -233,7 +236,7 @@ bool SettledDelayPath::arm(int count) noexcept {
         if (preparation == Preparation::kNoted) return false;
         if (preparation == Preparation::kSpared) {
             // Not for good: the gain moves on.
-            wait_ = std::min(2 * wait_, kLongestWait);
+            waitLonger();
             return false;
         }
         settled = false;
@@ -246,7 +249,7 @@ bool SettledDelayPath::arm(int count) noexcept {
         record_.clear();
         refused_ = true;
         refusedSerial_ = serial;
-        wait_ = std::min(2 * wait_, kLongestWait);
+        waitLonger();
         return false;
     }
     refused_ = false;

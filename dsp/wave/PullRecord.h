@@ -74,9 +74,10 @@ public:
     // as the serial stood when it was made. False (recording nothing) when
     // one computed without being on the list, held or forwarded, when the
     // processing list holds a producer not on the list, or when there is no
-    // room or no log of the block. A deferred block is caught up first. selfMarked: producers the
-    // owner's kernels compute as well, but which mark themselves computed
-    // when they run (markListed leaves them alone, and nothing else does).
+    // room or no log of the block. A deferred block is caught up first.
+    // selfMarked: producers the owner's kernels compute as well, but which
+    // mark themselves computed when they run (markListed leaves them alone,
+    // and nothing else does).
     bool take(std::uint32_t block, std::uint32_t serial, const Producer* const* computed, int count,
               const Producer* const* selfMarked = nullptr, int selfMarkedCount = 0) noexcept;
     // Notes the producers computed so far in the current block (the owner's
@@ -85,10 +86,10 @@ public:
     bool notePulled() noexcept;
     // After notePulled(), the owner may pull more in the same block, past
     // some of its own producers: keepComputed() (once a block) notes what
-    // the block computed up to then (all of it stays in a take() of this block but
-    // for the noted pulls), and notePulledSince() adds what the block
-    // computed after that to the owner's pulls. False when the log ran out
-    // of room, when no note of this block stands, or when the serial moved
+    // the block computed up to then (all of it stays in a take() of this
+    // block but for the noted pulls), and notePulledSince() adds what the
+    // block computed after that to the owner's pulls. False when the log ran
+    // out of room, when no note of this block stands, or when the serial moved
     // since it (the note is then dropped).
     bool keepComputed() noexcept;
     bool notePulledSince() noexcept;
