@@ -527,11 +527,9 @@ template <class L> void storeSamples(float* out, int s, int n, int count, typena
 // 3): its samples then enter that many steps later, so it may read what
 // group 0 stored (its outputs, and the mixes of ChainMix) in the same pass.
 // Forwarding, the lanes of group 1 that read the output of the same lane
-// of group 0 take it inside the pass instead, right after it is computed:
-// the stages of a step run last to first, so group 1's first stage can
-// take the sample that group 0's last step gave in the same step, and the
-// trail shrinks to kForwardTrail, the pipeline's depth less one (and rows
-// of group 1 then need not start where group 0's do).
+// of group 0 take it from the output ring instead, a step after it is
+// computed, and the trail shrinks to kForwardTrail (rows of group 1 then
+// need not start where group 0's do).
 //
 // The steps fall into stretches: where every stage works on the same groups
 // (all of them in the middle of the block; group 0 alone before group 1
@@ -547,9 +545,11 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
     static_assert(G == 2 || !Forward);
     static constexpr int kDepth = Chain::kFinishing ? N + 1 : N; // steps from input to output
     // The trail of a forwarding pass: group 1's first stage takes what group
-    // 0's last step gave in the same step. A pipeline one step deep has both
-    // in one stage; its group 1 trails by a row and takes from the ring.
-    static constexpr int kForwardTrail = kDepth > 1 ? kDepth - 1 : 4;
+    // 0's last step gave in the step before. Taking it in the same step
+    // would chain every stage of both groups into one recurrence, a few
+    // stages' latency in every step; one step later the stages of a step
+    // overlap as they do without forwarding.
+    static constexpr int kForwardTrail = kDepth + 1;
     // The rings hold the four samples loaded ahead of stage 0 and the four
     // waiting to be stored behind the last step.
     static constexpr int kRing = 16;
@@ -572,27 +572,21 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
     bool takes[4] = {};              // the same, lane by lane
 
     // Stage j (N: the finishing step) on the sample in ring slot i, for
-    // every group (Only < 0) or group Only alone; latest: the output of the
-    // step's last stage, once that ran (Forward).
-    template <int Only, bool AtEdge, bool Moving = true>
-    [[gnu::always_inline]] void at(int j, int i, F& latest) {
+    // every group (Only < 0) or group Only alone.
+    template <int Only, bool AtEdge, bool Moving = true> [[gnu::always_inline]] void at(int j, int i) {
         if (j == N) {
             y[i] = chain.template finish<Only, AtEdge, Moving>(carry[N - 1]);
-            if constexpr (Forward) latest = y[i];
             return;
         }
         F in = j == 0 ? x[i] : carry[j - 1];
         // Group 1's sample in slot i is group 0's kForwardTrail slots back.
         if constexpr (Forward && Only != 0) {
-            if (j == 0)
-                in = L::takeFromFirstGroup(
-                    forwarded, kForwardTrail == kDepth - 1 ? latest : y[(i - kForwardTrail) & kMask], in);
+            if (j == 0) in = L::takeFromFirstGroup(forwarded, y[(i - kForwardTrail) & kMask], in);
         }
         F v = chain.template stage<Only, AtEdge, Uneven, Moving>(j, in);
-        if (!Chain::kFinishing && j == N - 1) {
+        if (!Chain::kFinishing && j == N - 1)
             y[i] = v;
-            if constexpr (Forward) latest = v;
-        } else
+        else
             carry[j] = v;
     }
     // A step with every stage on the same groups: all of them (Only < 0)
@@ -601,31 +595,29 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
     // run last to first, so each reads its predecessor's previous output
     // before that is replaced.
     template <int Only> [[gnu::always_inline]] void step(int t) {
-        F latest{};
 #pragma GCC unroll 8
         for (int j = kDepth - 1; j >= 0; --j)
-            at<Only, false>(j, (t - j) & kMask, latest);
+            at<Only, false>(j, (t - j) & kMask);
     }
     // A step at the ends of a stretch, where a stage's sample may lie
     // outside the block for one group (it then keeps its state) or for
     // every group (nothing runs).
     [[gnu::always_inline]] void edgeStep(int t) {
-        F latest{};
 #pragma GCC unroll 8
         for (int j = kDepth - 1; j >= 0; --j) {
             const int v = t - j;
             const bool first = v >= 0 && v < count;
             if constexpr (G == 1) {
                 if (first) [[likely]]
-                    at<-1, true>(j, v & kMask, latest);
+                    at<-1, true>(j, v & kMask);
             } else {
                 const bool second = v >= offset[1] && v - offset[1] < count;
                 if (first && second)
-                    at<-1, true>(j, v & kMask, latest);
+                    at<-1, true>(j, v & kMask);
                 else if (first)
-                    at<0, true>(j, v & kMask, latest);
+                    at<0, true>(j, v & kMask);
                 else if (second)
-                    at<1, true>(j, v & kMask, latest);
+                    at<1, true>(j, v & kMask);
             }
         }
     }
@@ -641,24 +633,23 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
         if constexpr (K < kFixedSpan) {
             const int t = Head ? K : count + K;
             edges(t, total);
-            F latest{};
-            fixedStages<Head, K, kDepth - 1>(t, latest);
+            fixedStages<Head, K, kDepth - 1>(t);
             stores(t, total);
             fixedSteps<Head, K + 1>(total);
         }
     }
-    template <bool Head, int K, int J> [[gnu::always_inline]] void fixedStages(int t, F& latest) {
+    template <bool Head, int K, int J> [[gnu::always_inline]] void fixedStages(int t) {
         if constexpr (J >= 0) {
             constexpr bool first = Head ? K >= J : K < J;
             constexpr bool second = Head ? K >= J + kForwardTrail : K < J + kForwardTrail;
             const int i = (t - J) & kMask;
             if constexpr (first && second)
-                at<-1, false>(J, i, latest);
+                at<-1, false>(J, i);
             else if constexpr (first)
-                at<0, true, false>(J, i, latest);
+                at<0, true, false>(J, i);
             else if constexpr (second)
-                at<1, true, false>(J, i, latest);
-            fixedStages<Head, K, J - 1>(t, latest);
+                at<1, true, false>(J, i);
+            fixedStages<Head, K, J - 1>(t);
         }
     }
     // Inputs of the four steps from t (a multiple of 4). A group's four
@@ -804,11 +795,13 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
     // works (every group, Only < 0, or group Only) has its rows inside the
     // block, but for rows of input across or past its end, and a group that
     // rests has them outside, but for group 0's last row of output where
-    // the block ends inside a row: those few rows go the general way.
+    // the block ends inside a row, and group 1's first row of input where
+    // it trails by less than a row's multiple: those few rows go the
+    // general way.
     template <int Only> [[gnu::always_inline]] void innerLoads(int t) {
         if ((t & 3) != 0) return;
         // The group whose rows reach the end first: group 0, or group 1 alone.
-        if ((Only == 1 ? t - offset[G - 1] : t) + 4 > count) {
+        if ((Only == 1 ? t - offset[G - 1] : t) + 4 > count || (Only == 0 && t + 4 > offset[G - 1])) {
             load(t);
             return;
         }

@@ -14,7 +14,7 @@
 // filters in series run in one pass. With forward, where each lane of the
 // second reads no mix and no output of the first but its own lane's, those
 // outputs go from one filter to the other inside the pass, and the second
-// trails by less (as little as the pipeline allows); the bits are the same.
+// trails by less (the pipeline's depth and a step); the bits are the same.
 //
 // Two sets, one per path (dsp/SimdPath.h): SSE2 as two SSE vectors (always
 // there) and AVX2 (compiled with -mavx2 and without FMA, run only where the
