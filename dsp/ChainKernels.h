@@ -796,8 +796,8 @@ template <class L, int N, class Chain, bool Forward = false, bool Uneven = true>
     // block, but for rows of input across or past its end, and a group that
     // rests has them outside, but for group 0's last row of output where
     // the block ends inside a row, and group 1's first row of input where
-    // it trails by less than a row's multiple: those few rows go the
-    // general way.
+    // it enters inside a row of group 0's: those few rows go the general
+    // way.
     template <int Only> [[gnu::always_inline]] void innerLoads(int t) {
         if ((t & 3) != 0) return;
         // The group whose rows reach the end first: group 0, or group 1 alone.
