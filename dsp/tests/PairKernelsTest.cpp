@@ -199,7 +199,7 @@ TEST(PairKernels, EachFilterGetsTheBitsOfTheFourLaneKernel) {
 // with the mix computed in between. Wirings: another lane's output and the
 // mixes (which no forwarding takes), and each lane's own output beside a
 // mix that nobody reads (which forwarding takes straight from the pass, at
-// the shortest trail the stage count allows); each with forward off and on.
+// the trail the stage count sets); each with forward off and on.
 // The two filters have different stage counts, or the same (where the pass
 // forwards at short lengths), and several segments in the block, or one
 // each (where a pass need not watch for segment starts).
