@@ -7,6 +7,7 @@
 // states.
 
 #include "effect/VarnelProcessor.h"
+#include "effect/tests/FactoryPresetsFixture.h"
 #include "effect/tests/VarnelFixture.h"
 #include "foundation/SetupBundle.h"
 #include "foundation/tests/TestFiles.h"
@@ -35,21 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::fsPath;
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-// Every file below a folder, by '/'-separated relative path.
-std::map<std::string, std::string> filesBelow(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    std::error_code code;
-    for (auto it = fs::recursive_directory_iterator(folder, code);
-         !code && it != fs::recursive_directory_iterator(); it.increment(code))
-        if (it->is_regular_file())
-            files[it->path().lexically_relative(folder).generic_string()] = readBytes(it->path());
-    return files;
-}
+using test::bundledPresets;
+using test::filesBelow;
+using test::presetValueAt;
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -129,22 +118,6 @@ std::set<std::string> unitsShown(const AbstractPluginParameter& p) {
     return units;
 }
 
-// The presets of the bundle this test program carries, as the plug-in
-// carries it.
-std::map<std::string, std::string> bundledPresets() {
-    test::TemporaryFolder folder("factorycontent");
-    EXPECT_TRUE(installSetupDocs(folder.path(), "FactoryPresets", true));
-    return filesBelow(fsPath(folder.path()));
-}
-
-// Value i of a binary preset (NaN beyond its end).
-float valueAt(const std::string& preset, int32_t i) {
-    const size_t at = 12 + 4 * static_cast<size_t>(i);
-    float value = NAN;
-    if (at + 4 <= preset.size()) std::memcpy(&value, preset.data() + at, 4);
-    return value;
-}
-
 // Renders a half-second noise burst at -6 dBFS and five and a half seconds
 // of silence through a fresh processor given the preset's values (as the
 // adapter hands them over). Per block: the stereo energy; peak: the largest
@@ -202,8 +175,8 @@ TEST(FactoryContent, EveryFullPresetKeepsANoiseBurstFiniteAndLetsItDie) {
         SCOPED_TRACE(name);
         // Loads keep "Delay Freeze" and "Dry Enabled": no preset may need
         // other values than their defaults (off, and on).
-        EXPECT_EQ(valueAt(bytes, VarnelParameters::kDelayFreezeIndex), 0.0f);
-        EXPECT_EQ(valueAt(bytes, VarnelParameters::kDryEnabledIndex), 1.0f);
+        EXPECT_EQ(presetValueAt(bytes, VarnelParameters::kDelayFreezeIndex), 0.0f);
+        EXPECT_EQ(presetValueAt(bytes, VarnelParameters::kDryEnabledIndex), 1.0f);
         float peak = 0.0f;
         const std::vector<double> energy = renderBurst(bytes, peak);
         ASSERT_TRUE(std::isfinite(peak));

@@ -53,12 +53,15 @@ inline std::size_t framesOf(double seconds, float rate = kListeningRate) {
     return static_cast<std::size_t>(seconds * static_cast<double>(rate) + 0.5);
 }
 
-// A value event of the host: parameter index and normalised value at a frame.
+// A value event of the host: parameter index and normalised value at a
+// frame. Index kLightResetIndex asks for a light reset, as the model's
+// resync does after a whole state (a preset, a host's state, A/B, undo).
 struct ValueEvent {
     std::size_t frame;
     std::int32_t index;
     float value;
 };
+constexpr std::int32_t kLightResetIndex = GenericPluginProcessor::kLightResetIndex;
 
 // A tempo from a frame on (applied at the first host block that starts
 // there or later, as a host's transport comes once per block).
@@ -109,6 +112,22 @@ public:
     std::vector<ValueEvent> step(std::size_t frame, const std::string& name, const std::string& text) {
         return {{frame, parameter(name).getIndex(), valueOf(name, text)}};
     }
+    // A whole state reaching the processor at frame as the adapter hands a
+    // model's resync over (a preset load, a host's state, A/B, undo): every
+    // value, changed or not, then a light reset.
+    std::vector<ValueEvent> wholeState(std::size_t frame, const std::vector<float>& values) {
+        std::vector<ValueEvent> events;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            events.push_back({frame, static_cast<std::int32_t>(i), values[i]});
+        events.push_back({frame, kLightResetIndex, 0.0f});
+        return events;
+    }
+    // Sets every value at once (before rendering).
+    void setAll(const std::vector<float>& values) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            p_->getParameter(static_cast<std::int32_t>(i))->setValue(values[i], 0);
+    }
+
     // A knob drag from one text to another: kDragEvents events evenly over
     // kDragSeconds from frame on, the normalised value moving in equal
     // steps, the last event on the end value.
@@ -148,8 +167,13 @@ public:
             p_->setTransport(tempo, 0.0f, 0, false);
             std::size_t at = block;
             while (at < end) {
-                for (; nextEvent < events.size() && events[nextEvent].frame <= at; ++nextEvent)
-                    p_->getParameter(events[nextEvent].index)->setValue(events[nextEvent].value, 0);
+                for (; nextEvent < events.size() && events[nextEvent].frame <= at; ++nextEvent) {
+                    const ValueEvent& e = events[nextEvent];
+                    if (e.index == kLightResetIndex)
+                        p_->requestLightReset();
+                    else
+                        p_->getParameter(e.index)->setValue(e.value, 0);
+                }
                 std::size_t until = end;
                 if (nextEvent < events.size() && events[nextEvent].frame < end)
                     until = events[nextEvent].frame;
@@ -214,6 +238,37 @@ inline double maxLevelledSecondDifference(const std::vector<float>& x, std::size
 inline double levelledClickRatio(const std::vector<float>& x, std::size_t at, std::size_t window) {
     const double before = maxLevelledSecondDifference(x, at - window, at);
     return before > 0.0 ? maxLevelledSecondDifference(x, at, at + window) / before : 0.0;
+}
+
+// What a switch (a control, a preset, a state) does to a steady tone in one
+// output: ratio, the largest levelled second difference in the window after
+// the switch at `at` over the larger of the steady state before it (the
+// window before) and the new setting's own (the same window of a render that
+// plays it from the start); overshootDb, the peak in the second after the
+// switch over the larger of the old setting's steady peak (the second
+// before) and the new setting's own (the second after, in its render), in dB.
+struct HeardSwitch {
+    double ratio;
+    double overshootDb;
+};
+
+inline double peakIn(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    double m = 0.0;
+    for (std::size_t t = from; t < to && t < x.size(); ++t)
+        m = std::max(m, static_cast<double>(std::fabs(x[t])));
+    return m;
+}
+
+inline HeardSwitch heardSwitch(const std::vector<float>& switched, const std::vector<float>& newAlone,
+                               std::size_t at, std::size_t window) {
+    const std::size_t second = framesOf(1.0);
+    const double steady = std::max(maxLevelledSecondDifference(switched, at - window, at),
+                                   maxLevelledSecondDifference(newAlone, at, at + window));
+    const double after = maxLevelledSecondDifference(switched, at, at + window);
+    const double peak = std::max(peakIn(switched, at - second, at), peakIn(newAlone, at, at + second));
+    const double peakAfter = peakIn(switched, at, at + second);
+    return {steady > 0.0 ? after / steady : 0.0,
+            peak > 0.0 && peakAfter > 0.0 ? 20.0 * std::log10(peakAfter / peak) : 0.0};
 }
 
 // The largest |x[t] - x[t - 1]| for t in [from, to).

@@ -1,6 +1,7 @@
 #include "effect/VarnelProcessor.h"
 
 #include "dsp/SimdPath.h"
+#include "effect/tests/FactoryPresetsFixture.h"
 #include "effect/tests/ListeningFixture.h"
 #include "foundation/tests/AllocationCounter.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
