@@ -43,9 +43,9 @@ void FloatParameter::setValue(float value, float timeMs) noexcept {
     std::uint64_t now = e.getSamplePosition();
     // Glide only when rendered in the block that just ended, after the last
     // reset; a parameter that keeps time whenever a sample passed since it.
-    bool jump = keepsTime.getValue()
-                    ? now <= e.getResetMark()
-                    : !(lastRenderPosition_ > e.getResetMark() && lastRenderPosition_ == now);
+    const std::uint64_t resetMark = countedResetMark();
+    bool jump = keepsTime.getValue() ? now <= resetMark
+                                     : !(lastRenderPosition_ > resetMark && lastRenderPosition_ == now);
     catchUp(now);
     lastRenderPosition_ = now;
 
@@ -131,7 +131,7 @@ const wave::BasicBlock<float>& FloatParameter::fillBlock(int count) noexcept {
 }
 
 void FloatParameter::catchUp(std::uint64_t now) noexcept {
-    std::uint64_t resetMark = getEnvironment().getResetMark();
+    const std::uint64_t resetMark = countedResetMark();
     if ((now == lastRenderPosition_ && lastRenderPosition_ > resetMark) || !isRamping()) return;
     std::uint32_t left = static_cast<std::uint32_t>(rampLength_) - rampPosition_;
     if (lastRenderPosition_ > resetMark) {

@@ -17,6 +17,11 @@
 // reset jumps. Its renders need no note, so a holder holds it without one
 // and producers may hold their blocks on it (wave::Producer::holdOn).
 //
+// A parameter that glides across switches (glidesAcrossSwitches) counts
+// only full resets: a switch of the whole state while audio plays
+// (wave::Environment::kResetSwitch), which makes every other value jump to
+// what the new state sets, leaves it gliding as after an ordinary change.
+//
 // Values are clamped into [minimum, maximum] first: NaN becomes the minimum
 // and infinities the nearest limit, so no NaN ever glides into the graph. The
 // limits and the span (the size a change is measured against, normally
@@ -125,6 +130,8 @@ public:
     Property<float> largeChangeTime{nullptr, 20.0f};
     // Glides by the sample position alone, rendered or not (see above).
     Property<bool> keepsTime{nullptr, false};
+    // Counts full resets only (see above).
+    Property<bool> glidesAcrossSwitches{nullptr, false};
 
 private:
     class ValueBlock : public wave::BasicBlock<float> {
@@ -142,6 +149,11 @@ private:
     };
 
     float clampToLimits(float value) const;
+    // The last reset this value counts (see glidesAcrossSwitches).
+    std::uint64_t countedResetMark() const {
+        const wave::Environment& e = getEnvironment();
+        return glidesAcrossSwitches.getValue() ? e.getFullResetMark() : e.getResetMark();
+    }
     void releaseHolder() noexcept {
         if (holder_ != nullptr) holder_->release();
     }

@@ -44,6 +44,10 @@ constexpr float kSmallChangeGlideMs = 150.0f;
 // resonant filter rings at its frequency whenever they move; at 20 ms a
 // jump of 2 octaves or of the whole peak range still rings audibly.
 constexpr float kLargeFilterChangeGlideMs = 80.0f;
+// Each half of a whole state's switch (out, then in): over 15 ms the fade's
+// half cosine bends a 441 Hz tone by a few percent of its own second
+// difference, and the old echoes are gone before the ear hears a gap.
+constexpr float kSwitchFadeMs = 15.0f;
 
 // The matrix source type of an XLFO, and of one whose "Snap" is on.
 constexpr std::int32_t kXLFOSourceType = 1;
@@ -99,6 +103,8 @@ VarnelProcessor::VarnelChannel::VarnelChannel(VarnelProcessor& processor, int ch
     outputMix_ = std::make_unique<Mixer>(e, 2);
 
     dryGate_ = std::make_unique<VolumeFilter>(e, 1.0f);
+    // The dry path plays on through a switch of the whole state.
+    dryGate_->getGainSource().getParameter().glidesAcrossSwitches.setValue(true);
     FilterCombo::Controls controls;
     for (int k = 0; k < FilterCombo::kFilters; ++k) {
         controls.units[static_cast<std::size_t>(k)] =
@@ -123,11 +129,13 @@ VarnelProcessor::VarnelChannel::VarnelChannel(VarnelProcessor& processor, int ch
 
     // Gains from the matrix as producers: no mixer range clips them.
     const std::int32_t first = kDelayTargets * channel;
-    delayInputMix_->getInput(0).gain.setSource(processor.target(kInputLevelTarget));
+    delayInputMix_->getInput(0).gain.setSource(processor.inputFade_.get());
     delayInputMix_->getInput(1).gain.setSource(processor.target(first + 2));
     delayInputMix_->getInput(2).gain.setSource(processor.target(first + 3));
     outputMix_->getInput(0).gain.setSource(&processor.dryTarget_->getVoiceController().getOutput(channel));
-    outputMix_->getInput(1).gain.setSource(&processor.wetTarget_->getVoiceController().getOutput(channel));
+    wetFade_ = std::make_unique<SwitchFade::Gain>(
+        processor.getSwitchFade(), &processor.wetTarget_->getVoiceController().getOutput(channel));
+    outputMix_->getInput(1).gain.setSource(wetFade_.get());
 
     freezeSwitch_ = std::make_unique<Router>(e, 2);
     freezeSwitch_->setInputProducer(0, delayInputMix_.get());
@@ -183,6 +191,7 @@ void VarnelProcessor::VarnelChannel::releaseGraph() {
     delayTime_.reset();
     delayLine_.reset();
     outputMix_.reset();
+    wetFade_.reset();
     panMix_.reset();
     delayInputMix_.reset();
     inputModeSwitch_.reset();
@@ -232,6 +241,8 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
     analyzer_->threshold.setValue(0.005f);
 
     buildSources();
+    getSwitchFade().time.setValue(kSwitchFadeMs);
+    inputFade_ = std::make_unique<SwitchFade::Gain>(getSwitchFade(), target(kInputLevelTarget));
 
     for (int k = 0; k < 2; ++k)
         filterUnits_[static_cast<std::size_t>(k)] =
@@ -300,6 +311,7 @@ VarnelProcessor::~VarnelProcessor() {
         channel->releaseGraph();
     filterUnits_ = {};
     filterGain_.reset();
+    inputFade_.reset();
     setModulationMatrix(nullptr);
     lowerProcessorCount();
 }
@@ -345,6 +357,9 @@ void VarnelProcessor::glideSignalPathTargets() {
     for (std::int32_t k = 0; k < 2; ++k)
         for (std::int32_t t : {kFilterFreqTarget[k], kFilterPanTarget[k], kFilterPeakTarget[k]})
             matrix_->getTarget(t).base.largeChangeTime.setValue(kLargeFilterChangeGlideMs);
+    // The dry path plays on through a switch of the whole state.
+    for (std::int32_t t : {kDryLevelTarget, kDryPanTarget})
+        matrix_->getTarget(t).base.glidesAcrossSwitches.setValue(true);
 }
 
 // ------------------------------------------------------------------ sources --

@@ -30,6 +30,16 @@
 // levels and pans) feed the mixers as producers, so no mixer range clips
 // them.
 //
+// A whole state that arrives while audio plays (a preset, a host's state,
+// A/B, undo) switches through the processor base's fade (15 ms out, then
+// in): it fades the wet level of both outputs and the input level of both
+// lines, so the old echoes fade out; the switch then clears the lines, the
+// filters, the feedback's level followers and the modulation sources, the
+// new values take effect at once, and the lines' input fades in, so that
+// the new setting's first echo rises from silence and nothing the old one
+// recorded comes back at its gains. The dry path plays on throughout: its
+// level, pan and gate glide to the new values as after a plain change.
+//
 // Threading: construction and destruction on the main thread; everything
 // else on the audio thread without allocation or locks of its own, except
 // getSourceValue (the display exchange, under the adapter's lock).
@@ -216,6 +226,8 @@ private:
     std::array<std::unique_ptr<MidiModSource>, kMidiSources> midiSources_;
     std::int32_t heldNotes_ = 0;
 
+    // The input level behind the switch fade (both lines read it).
+    std::unique_ptr<SwitchFade::Gain> inputFade_;
     std::array<std::unique_ptr<MultiDesignFilter::ParallelUnit>, 2> filterUnits_;
     // The input gain of every filter of the combinations: 1, set nowhere.
     std::unique_ptr<FloatParameterSource> filterGain_;
@@ -276,6 +288,8 @@ private:
     std::unique_ptr<Mixer> panMix_;
     std::unique_ptr<Mixer> outputMix_;
     std::unique_ptr<Router> auditionSwitch_;
+    // The wet level behind the switch fade.
+    std::unique_ptr<SwitchFade::Gain> wetFade_;
     std::unique_ptr<SignalSmoother> delayLevel_;
     std::unique_ptr<SignalSmoother> filteredLevel_;
     std::unique_ptr<FeedbackLimiter> feedbackGain_;

@@ -320,6 +320,12 @@ void GenericPluginProcessor::lastInstanceReleased() {}
 
 void GenericPluginProcessor::activate(float sampleRate) {
     environment_.setSampleRate(sampleRate);
+    // Room for a few whole states behind a switch.
+    const std::size_t room = 4 * static_cast<std::size_t>(std::max(getNumParameters(), 0)) + 64;
+    if (heldChanges_.capacity() < room) {
+        if (switchHeld_) applyHeldChanges();
+        heldChanges_.reserve(room);
+    }
     if (bypassProcessor_ && bypassProcessor_->getBuiltLatency() != getLatency())
         bypassProcessor_->buildLatencyDelays(getLatency());
     active_ = true;
@@ -434,6 +440,7 @@ int32_t GenericPluginProcessor::processPieces(float* const* outputs, int32_t num
         const int32_t end = held ? std::min(event.offset, frames) : frames;
         while (pos < end) {
             const int32_t count = std::min(end - pos, maxChunk);
+            switchWhenFadedOut();
             bypassProcessor_->process(outputs, numOutputs, pos, count, pieceStatus);
             pos += count;
         }
@@ -463,6 +470,8 @@ void GenericPluginProcessor::reset() {
     simd::ScopedControlWord controlWord(simd::kAudioThreadCsr);
     environment_.reset(wave::Environment::kResetActive);
     if (bypassProcessor_) bypassProcessor_->reset();
+    // Changes held behind a switch take effect at once (the reset ended its fade).
+    if (switchHeld_) applyHeldChanges();
     clockPosition_ = 0.0;
     samplesSinceTransport_ = 0;
     // The next transport is taken as a new instance takes its first: a
@@ -477,18 +486,72 @@ void GenericPluginProcessor::applyParameterChanges(ParameterChange change) {
     UpdatedObject::Hold hold(getEventForwarders());
     // A value may rewire the graph in ways its producers cannot see.
     environment_.noteGraphChange();
+    if (switchFade_.isEnabled() && holdParameterChanges(change)) return;
     do {
-        if (change.index >= 0) {
-            if (AbstractPluginParameter* parameter = getParameter(change.index)) {
-                parameter->applyValue(change.value);
-                parameterChanged(change.index);
-            }
-        } else if (change.index == kLightResetIndex) {
-            environment_.reset(wave::Environment::kResetLight);
-        } else {
-            environment_.reset(wave::Environment::kResetActive);
-        }
+        applyParameterChange(change);
     } while (parameterQueue_.pop(change));
+}
+
+void GenericPluginProcessor::applyParameterChange(const ParameterChange& change) {
+    if (change.index >= 0) {
+        if (AbstractPluginParameter* parameter = getParameter(change.index)) {
+            parameter->applyValue(change.value);
+            parameterChanged(change.index);
+        }
+    } else if (change.index == kLightResetIndex) {
+        environment_.reset(wave::Environment::kResetLight);
+    } else {
+        environment_.reset(wave::Environment::kResetActive);
+    }
+}
+
+bool GenericPluginProcessor::holdParameterChanges(ParameterChange change) {
+    // Nothing played since the last full reset: a switch needs no fade.
+    if (!switchHeld_ && environment_.getSamplePosition() <= environment_.getFullResetMark()) return false;
+    const std::size_t first = heldChanges_.size();
+    bool lightReset = false;
+    bool more = true;
+    while (more && heldChanges_.size() < heldChanges_.capacity()) {
+        heldChanges_.push_back(change);
+        lightReset = lightReset || change.index == kLightResetIndex;
+        more = parameterQueue_.pop(change);
+    }
+    if (more) {
+        // No room to wait: everything held takes effect now (the fade, if
+        // one runs, comes back in), then the rest as it comes.
+        applyHeldChanges();
+        switchFade_.turnBack();
+        do {
+            applyParameterChange(change);
+        } while (parameterQueue_.pop(change));
+        return true;
+    }
+    if (switchHeld_) return true;
+    if (!lightReset) {
+        // Plain changes: applied in order as they came.
+        for (std::size_t i = first; i < heldChanges_.size(); ++i)
+            applyParameterChange(heldChanges_[i]);
+        heldChanges_.clear();
+        return true;
+    }
+    switchHeld_ = true;
+    switchFade_.fadeOut();
+    return true;
+}
+
+void GenericPluginProcessor::applyHeldChanges() {
+    UpdatedObject::Hold hold(getEventForwarders());
+    environment_.noteGraphChange();
+    if (switchHeld_ && switchFade_.isOut()) {
+        // What the old state left behind goes (the fade too); the new state
+        // rises from silence.
+        environment_.reset(wave::Environment::kResetSwitch);
+        switchFade_.fadeIn();
+    }
+    switchHeld_ = false;
+    for (const ParameterChange& change : heldChanges_)
+        applyParameterChange(change);
+    heldChanges_.clear();
 }
 
 bool GenericPluginProcessor::writeProcessorState(std::ostream& stream) {

@@ -16,6 +16,22 @@
 // after every decoded event, so a parameter that an event sets acts from the
 // next piece on.
 //
+// A whole state (a preset, a host's state, A/B, undo) reaches the queue as
+// the model's resync: its values, then a light reset. While audio plays (a
+// sample processed since the last full reset) and the derived class gave
+// the switch fade a time (getSwitchFade), such a drain does not apply them
+// at once: it holds them, and every change queued after them, and fades the
+// gains the derived class put behind the fade out (the old sound's wet
+// path, say). Once the fade is out (at the start of the first piece after
+// it), the environment is reset as for a switch (wave::Environment::
+// kResetSwitch: every active unit cleared, every value jumps but those that
+// glide across switches), the held changes are applied in order, and the
+// fade comes back in: the new state takes effect at once and rises from
+// silence, and nothing the old one left behind is replayed at the new gains.
+// A reset (the host's, or the start of processing) applies held changes at
+// once and ends the fade. Changes are held in a list sized at activation;
+// should it fill, everything held is applied at once.
+//
 // Threads:
 //  - audio thread: setTransport, process, reset, drainParameterQueue, the
 //    block driver and the graph. None of them allocates, locks or throws;
@@ -36,6 +52,7 @@
 
 #include "dsp/DisplaySources.h"
 #include "dsp/FloatParameter.h"
+#include "dsp/SwitchFade.h"
 #include "dsp/wave/Delay.h"
 #include "dsp/wave/Environment.h"
 #include "dsp/wave/Producer.h"
@@ -281,6 +298,7 @@ public:
     virtual void reset();
     // Not virtual: process takes it in, so an empty queue costs only the look.
     [[gnu::always_inline]] void drainParameterQueue() {
+        switchWhenFadedOut();
         ParameterChange change;
         if (!parameterQueue_.looksEmpty() && parameterQueue_.pop(change)) applyParameterChanges(change);
     }
@@ -330,6 +348,10 @@ public:
 
     wave::Environment& getEnvironment() { return environment_; }
     const wave::Environment& getEnvironment() const { return environment_; }
+    // The fade of a whole state's switch (see above): off until given a time.
+    SwitchFade& getSwitchFade() { return switchFade_; }
+    // Whether changes wait behind a switch's fade out (for tests).
+    bool isHoldingChanges() const { return switchHeld_; }
     ControllerMapping& getControllerMapping() { return controllerMapping_; }
     EventQueue& getMidiQueue() { return midiQueue_; }
     // Null without flag 64.
@@ -404,11 +426,31 @@ private:
                                             int32_t maxChunk, EventQueue& queue, int32_t pieceStatus);
     int32_t chunkLimit();
     // Applies change and every one queued after it (drainParameterQueue,
-    // once the queue gave one: an empty queue costs only the look).
+    // once the queue gave one: an empty queue costs only the look), or
+    // holds them behind a switch.
     void applyParameterChanges(ParameterChange change);
+    // One change: a value, a light reset or a full reset.
+    void applyParameterChange(const ParameterChange& change);
+    // Takes change and everything queued after it into the held list; true
+    // when they wait there for a switch (one waiting already, or a light
+    // reset among them while audio plays), false when they were applied.
+    bool holdParameterChanges(ParameterChange change);
+    // Applies the held changes in order (after the switch's reset when the
+    // fade is out) and empties the list.
+    void applyHeldChanges();
+    // At the start of a piece: the switch, once its fade is out.
+    [[gnu::always_inline]] void switchWhenFadedOut() {
+        if (switchHeld_ && !switchFade_.isFadingOut()) [[unlikely]]
+            applyHeldChanges();
+    }
 
     ParameterCollection parameterCollection_;
     wave::Environment environment_;
+    SwitchFade switchFade_{environment_};
+    // The changes held behind a switch (capacity set at activation), and
+    // whether they wait for its fade out.
+    std::vector<ParameterChange> heldChanges_;
+    bool switchHeld_ = false;
     ControllerMapping controllerMapping_;
     ProcessorAdapter* adapter_ = nullptr;
     std::vector<Channel*> channels_;

@@ -90,14 +90,14 @@ void Environment::reset(int mode) noexcept {
             child->reset(kResetLight);
         return;
     }
-    fullResetMark_ = samplePosition_;
+    if (mode != kResetSwitch) fullResetMark_ = samplePosition_;
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
         if (mode == kResetAll || c->isActive()) c->reset();
     }
     if (mode == kResetActiveHere) return;
     for (Environment* child : children_)
-        child->reset(mode == kResetAll ? kResetAll : kResetActive);
+        child->reset(mode == kResetAll || mode == kResetSwitch ? mode : kResetActive);
 }
 
 bool Environment::isIdle() const noexcept {

@@ -61,6 +61,11 @@ public:
         kResetAll = 1,        // full reset of every component, children too
         kResetLight = 2,      // only the reset mark moves (parameters jump)
         kResetActiveHere = 3, // as kResetActive, children left alone
+        // A switch of the whole state while audio plays: as kResetActive,
+        // but the full-reset mark stays, so that values marked to glide
+        // across such a switch (FloatParameter::glidesAcrossSwitches) glide
+        // to what the new state sets.
+        kResetSwitch = 4,
     };
 
     // The producer modes, also as Environment::kPulled and so on.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -70,7 +71,8 @@ inline std::string factoryPreset(const std::map<std::string, std::string>& bundl
     for (const auto& [path, bytes] : bundle) {
         const std::string file = "/" + path;
         const std::string wanted = "/" + name + ".ztp";
-        if (file.size() >= wanted.size() && file.compare(file.size() - wanted.size(), wanted.size(), wanted) == 0)
+        if (file.size() >= wanted.size() &&
+            file.compare(file.size() - wanted.size(), wanted.size(), wanted) == 0)
             return bytes;
     }
     ADD_FAILURE() << "no factory preset " << name;

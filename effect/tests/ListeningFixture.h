@@ -34,11 +34,12 @@ constexpr double kDragSeconds = 0.1;
 constexpr double kFadeInSeconds = 0.05;
 
 // peak x sin(2 pi frequency t / rate) for t = 0 .. frames - 1, faded in
-// over kFadeInSeconds (raised cosine).
+// over fadeIn seconds (raised cosine; 0 starts it at once).
 inline std::vector<float> listeningSine(std::size_t frames, double frequency = kListeningFrequency,
-                                        float peak = kListeningPeak, float rate = kListeningRate) {
+                                        float peak = kListeningPeak, float rate = kListeningRate,
+                                        double fadeIn = kFadeInSeconds) {
     constexpr double kPi = 3.141592653589793;
-    const double fade = kFadeInSeconds * static_cast<double>(rate);
+    const double fade = fadeIn * static_cast<double>(rate);
     std::vector<float> x(frames);
     for (std::size_t t = 0; t < frames; ++t) {
         const double at = static_cast<double>(t);
@@ -241,12 +242,20 @@ inline double levelledClickRatio(const std::vector<float>& x, std::size_t at, st
 }
 
 // What a switch (a control, a preset, a state) does to a steady tone in one
-// output: ratio, the largest levelled second difference in the window after
-// the switch at `at` over the larger of the steady state before it (the
-// window before) and the new setting's own (the same window of a render that
-// plays it from the start); overshootDb, the peak in the second after the
-// switch over the larger of the old setting's steady peak (the second
-// before) and the new setting's own (the second after, in its render), in dB.
+// output, against what the old and the new setting do to it on their own.
+// ratio: the largest levelled second difference in the window after the
+// switch at `at` over the larger of the old setting's before it (the window
+// before) and the new setting's anywhere in its own render (newAlone: the
+// tone, faded in, from the start). overshootDb: the peak in the second after
+// the switch over the loudest either setting plays the tone on its own, in
+// dB: the old one before the switch, the new one in its render of the tone
+// starting at once (newAtOnce). A steady state is no fair measure there:
+// before the new setting's first echo the dry tone plays alone, and until
+// its later echoes come in the first ones add up alone, which is louder
+// than a steady state in which an echo comes back against the tone (at
+// 441.3 Hz the 375 ms echo almost cancels it); a tone that starts at once
+// meets the new setting as a switch does, its echoes coming in at full
+// level.
 struct HeardSwitch {
     double ratio;
     double overshootDb;
@@ -260,13 +269,12 @@ inline double peakIn(const std::vector<float>& x, std::size_t from, std::size_t 
 }
 
 inline HeardSwitch heardSwitch(const std::vector<float>& switched, const std::vector<float>& newAlone,
-                               std::size_t at, std::size_t window) {
-    const std::size_t second = framesOf(1.0);
+                               const std::vector<float>& newAtOnce, std::size_t at, std::size_t window) {
     const double steady = std::max(maxLevelledSecondDifference(switched, at - window, at),
-                                   maxLevelledSecondDifference(newAlone, at, at + window));
+                                   maxLevelledSecondDifference(newAlone, 0, newAlone.size()));
     const double after = maxLevelledSecondDifference(switched, at, at + window);
-    const double peak = std::max(peakIn(switched, at - second, at), peakIn(newAlone, at, at + second));
-    const double peakAfter = peakIn(switched, at, at + second);
+    const double peak = std::max(peakIn(switched, 0, at), peakIn(newAtOnce, 0, newAtOnce.size()));
+    const double peakAfter = peakIn(switched, at, at + framesOf(1.0));
     return {steady > 0.0 ? after / steady : 0.0,
             peak > 0.0 && peakAfter > 0.0 ? 20.0 * std::log10(peakAfter / peak) : 0.0};
 }

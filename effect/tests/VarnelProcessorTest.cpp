@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -1794,5 +1795,78 @@ TEST(VarnelProcessor, AReadStyleChangeDuringAGlideMakesNoClick) {
         v.render(tone, tone, events);
         EXPECT_LE(test::levelledClickRatio(v.left, at, window), 2.0);
         EXPECT_LE(test::levelledClickRatio(v.right, at, window), 2.0);
+    }
+}
+
+namespace {
+// A switch of the whole sound while a tone plays: from one factory preset
+// to another, the second loaded at kSettleSeconds as the model's resync
+// hands it over.
+struct WholeSwitch {
+    std::string from;
+    std::string to;
+};
+
+// Both outputs of the tone through `from` switched to `to` at `at`, and
+// through `to` alone (the tone faded in, and starting at once).
+struct SwitchRenders {
+    std::array<std::vector<float>, 2> switched, alone, atOnce;
+};
+
+SwitchRenders renderSwitch(const std::vector<float>& from, const std::vector<float>& to, std::size_t at,
+                           std::size_t frames) {
+    const std::vector<float> tone = test::listeningSine(frames);
+    SwitchRenders r;
+    test::ListeningProcessor v;
+    v.setAll(from);
+    v.render(tone, tone, v.wholeState(at, to));
+    r.switched = {v.left, v.right};
+    test::ListeningProcessor w;
+    w.setAll(to);
+    w.render(tone, tone);
+    r.alone = {w.left, w.right};
+    const std::vector<float> atOnce = test::listeningSine(frames, test::kListeningFrequency,
+                                                          test::kListeningPeak, test::kListeningRate, 0.0);
+    test::ListeningProcessor u;
+    u.setAll(to);
+    u.render(atOnce, atOnce);
+    r.atOnce = {u.left, u.right};
+    return r;
+}
+} // namespace
+
+// Trying presets while a loop plays: the old sound gives way to the new one
+// without a click (a tick one delay later counted) and without a burst of
+// what the old setting left in the lines replayed at the new one's gains.
+TEST(VarnelProcessor, PresetSwitchesWhileAToneIsPlayingMakeNoClickAndNoBurst) {
+    const std::map<std::string, std::string> bundle = test::bundledPresets();
+    std::vector<WholeSwitch> switches = {
+        {"Driven Resonance", "Default Setting"}, {"Driven Resonance", "Slapback"},
+        {"Driven Resonance", "Tape Wow"},        {"Dark Tape Echo", "Telephone Echo"},
+        {"Tape Wow", "Stretch Drift"},           {"Mid-Side Spread", "Inverted Ping-Pong"},
+    };
+    for (const auto& [path, bytes] : bundle) {
+        const std::size_t slash = path.rfind('/');
+        const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (path.rfind("Component Presets/", 0) == 0 || file.size() < 4 ||
+            file.compare(file.size() - 4, 4, ".ztp") != 0 || file == "Default Setting.ztp")
+            continue;
+        switches.push_back({"Default Setting", file.substr(0, file.size() - 4)});
+    }
+    const std::size_t at = test::framesOf(kSettleSeconds);
+    const std::size_t window = test::framesOf(1.5);
+    for (const WholeSwitch& s : switches) {
+        SCOPED_TRACE(s.from + " to " + s.to);
+        const SwitchRenders r = renderSwitch(test::presetValues(test::factoryPreset(bundle, s.from)),
+                                             test::presetValues(test::factoryPreset(bundle, s.to)), at,
+                                             at + window + test::framesOf(0.1));
+        for (std::size_t side = 0; side < 2; ++side) {
+            const test::HeardSwitch heard =
+                test::heardSwitch(r.switched[side], r.alone[side], r.atOnce[side], at, window);
+            EXPECT_LE(heard.ratio, 2.0) << "output " << side;
+            EXPECT_LE(heard.overshootDb, 1.0) << "output " << side;
+            std::printf("%-20s -> %-28s %zu ratio %7.2f  over %6.2f dB\n", s.from.c_str(), s.to.c_str(), side,
+                        heard.ratio, heard.overshootDb);
+        }
     }
 }
