@@ -56,7 +56,8 @@ void SwitchFade::addGain(Gain& gain) {
 
 int SwitchFade::lengthInSamples() const noexcept {
     const wave::Environment& e = getEnvironment();
-    const double samples = static_cast<double>(time.getValue()) * 0.001 * static_cast<double>(e.getSampleRate());
+    const double samples =
+        static_cast<double>(time.getValue()) * 0.001 * static_cast<double>(e.getSampleRate());
     return std::max(static_cast<int>(std::min(samples, 1.0e9)), 1);
 }
 
@@ -111,7 +112,8 @@ bool SwitchFade::isOut() const noexcept {
 }
 
 bool SwitchFade::isIdle() const noexcept {
-    return phase_ == Phase::kIdle || (phase_ == Phase::kIn && getEnvironment().getSamplePosition() >= endPosition());
+    return phase_ == Phase::kIdle ||
+           (phase_ == Phase::kIn && getEnvironment().getSamplePosition() >= endPosition());
 }
 
 float SwitchFade::gainAt(std::uint64_t position) const noexcept {

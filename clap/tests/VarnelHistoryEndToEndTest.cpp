@@ -1,6 +1,7 @@
 // What a user played before leaves no trace in the built plug-in: after any
 // factory preset has played (its modulation moving, its lines filled), a
-// state or a preset loaded and then a reset, or a new activation, give
+// state or a preset loaded (a preset also while playing, its switch under
+// way) and then a reset, or a new activation, give
 // exactly what a fresh instance holding the same state or preset gives, bit
 // for bit, for an impulse and its echoes and then for noise. The same holds
 // for modulation sources that start from their settings: an envelope
@@ -51,13 +52,17 @@ constexpr uint32_t kImpulseBlocks = 141;
 constexpr uint32_t kNoiseBlocks = 94;
 // The first echo of the start-up setting's left line: 375 ms at 48 kHz.
 constexpr uint32_t kStartUpEchoFrame = 18000;
+// How long a preset loaded while playing plays before the restart, taken in
+// turn: within its switch's fade out (10.7 ms), and within the fade in.
+constexpr uint32_t kSwitchBlocks[] = {1, 2};
 
 // What is loaded after the history: the start-up state; the saved state of a
 // modulated preset (an XLFO on both delay times); a preset through
-// clap.preset-load (an envelope follower on the wet level); and a preset
+// clap.preset-load (an envelope follower on the wet level), also while
+// playing (the switch's fade out under way, or its fade in); and a preset
 // chosen by a MIDI program change (the Stretch read style, an XLFO on both
 // delay times).
-enum class Load { kStartUpState, kPresetState, kPresetLoad, kProgramChange };
+enum class Load { kStartUpState, kPresetState, kPresetLoad, kPresetSwitch, kProgramChange };
 constexpr const char* kStateTarget = "Tape Wow";
 constexpr const char* kPresetTarget = "Ducked Echo";
 constexpr const char* kProgramTarget = "Stretch Drift";
@@ -78,6 +83,9 @@ const Row kRows[] = {
     {Load::kPresetState, Restart::kReactivate, "a preset's saved state, activated again"},
     {Load::kPresetLoad, Restart::kReset, "a preset through preset-load, reset"},
     {Load::kPresetLoad, Restart::kReactivate, "a preset through preset-load, activated again"},
+    {Load::kPresetSwitch, Restart::kReset, "a preset through preset-load while playing, reset"},
+    {Load::kPresetSwitch, Restart::kReactivate,
+     "a preset through preset-load while playing, activated again"},
     {Load::kProgramChange, Restart::kReset, "a MIDI program change, reset"},
     {Load::kProgramChange, Restart::kReactivate, "a MIDI program change, activated again"},
 };
@@ -281,7 +289,8 @@ TEST_F(VarnelHistory, EveryFactoryPresetPlayedBeforeLeavesNoTrace) {
         if (kind == Load::kPresetState) {
             EXPECT_TRUE(plugin.loadState(presetState));
         }
-        const DiscoveredPreset* preset = kind == Load::kPresetLoad      ? presetTarget
+        const DiscoveredPreset* preset = kind == Load::kPresetLoad || kind == Load::kPresetSwitch
+                                             ? presetTarget
                                          : kind == Load::kProgramChange ? programTarget
                                                                         : nullptr;
         if (preset != nullptr) {
@@ -313,15 +322,20 @@ TEST_F(VarnelHistory, EveryFactoryPresetPlayedBeforeLeavesNoTrace) {
             if (row.load == Load::kProgramChange) { // while processing, as MIDI comes
                 EXPECT_EQ(changeProgram(instance, static_cast<uint8_t>(program)), programTarget->location);
             }
+            if (row.load == Load::kPresetSwitch) {
+                load(instance, row.load);
+                playNoise(instance, kSwitchBlocks[turn % std::size(kSwitchBlocks)], 6, nullptr);
+            }
             plugin.stopProcessing();
-            if (row.load != Load::kProgramChange) load(instance, row.load);
+            if (row.load != Load::kProgramChange && row.load != Load::kPresetSwitch) load(instance, row.load);
             if (row.restart == Restart::kReset) {
                 plugin.reset();
             } else {
                 plugin.deactivate();
                 ASSERT_TRUE(plugin.activate(kRate, 1, kBlock));
             }
-            EXPECT_EQ(firstDifference(answer(instance), fresh[row.load]), "")
+            const Load same = row.load == Load::kPresetSwitch ? Load::kPresetLoad : row.load;
+            EXPECT_EQ(firstDifference(answer(instance), fresh[same]), "")
                 << history.name << " played for " << historyBlocks * kBlock << " frames, then " << row.name;
             EXPECT_EQ(instance.host->violations(), std::vector<std::string>{}) << history.name;
         }
