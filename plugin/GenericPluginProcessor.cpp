@@ -528,10 +528,15 @@ bool GenericPluginProcessor::holdParameterChanges(ParameterChange change) {
     }
     if (switchHeld_) return true;
     if (!lightReset) {
-        // Plain changes: applied in order as they came.
-        for (std::size_t i = first; i < heldChanges_.size(); ++i)
-            applyParameterChange(heldChanges_[i]);
-        heldChanges_.clear();
+        // Plain changes: applied in order as they came (by index and copied:
+        // a change may drain the queue again, which takes what it finds
+        // through here).
+        const std::size_t end = heldChanges_.size();
+        for (std::size_t i = first; i < end; ++i) {
+            const ParameterChange plain = heldChanges_[i];
+            applyParameterChange(plain);
+        }
+        heldChanges_.resize(first);
         return true;
     }
     switchHeld_ = true;
@@ -549,9 +554,15 @@ void GenericPluginProcessor::applyHeldChanges() {
         switchFade_.fadeIn();
     }
     switchHeld_ = false;
-    for (const ParameterChange& change : heldChanges_)
+    // Only those held now, by index and copied: a change may drain the queue
+    // again, which applies what it finds, or holds it for a switch of its
+    // own behind these.
+    const std::size_t count = heldChanges_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const ParameterChange change = heldChanges_[i];
         applyParameterChange(change);
-    heldChanges_.clear();
+    }
+    heldChanges_.erase(heldChanges_.begin(), heldChanges_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 bool GenericPluginProcessor::writeProcessorState(std::ostream& stream) {

@@ -168,6 +168,47 @@ TEST_F(Rendered, ValueThatKeepsTimeGlidesUnrenderedAndJumpsOnlyAtAReset) {
     EXPECT_TRUE(p.isRamping());
 }
 
+// A switch of the whole state makes every value jump but those that glide
+// across switches; a full reset makes those jump too.
+TEST_F(Rendered, ASwitchLeavesOnlyValuesThatGlideAcrossSwitchesGliding) {
+    struct Case {
+        const char* name;
+        bool keepsTime;
+        bool acrossSwitches;
+        int resetMode;
+        bool glides;
+    };
+    const Case cases[] = {
+        {"a switch", false, false, Environment::kResetSwitch, false},
+        {"a switch, keeping time", true, false, Environment::kResetSwitch, false},
+        {"a switch, across switches", false, true, Environment::kResetSwitch, true},
+        {"a switch, across switches, keeping time", true, true, Environment::kResetSwitch, true},
+        {"a light reset, across switches", false, true, Environment::kResetLight, true},
+        {"a full reset, across switches", false, true, Environment::kResetActive, false},
+        {"a full reset, across switches, keeping time", true, true, Environment::kResetActive, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment env;
+        env.setSampleRate(48000.0f);
+        FloatParameter q(env, 0.0f);
+        q.keepsTime.setValue(c.keepsTime);
+        q.glidesAcrossSwitches.setValue(c.acrossSwitches);
+        env.nextBlock();
+        q.advanceBlock(64);
+        env.process(64, 0);
+        // A glide under way, then a change right after the reset.
+        q.setValue(1.0f);
+        env.reset(c.resetMode);
+        EXPECT_EQ(env.getFullResetMark(), c.resetMode == Environment::kResetActive ? 64u : 0u);
+        q.setValue(0.25f);
+        EXPECT_EQ(q.isRamping(), c.glides);
+        env.nextBlock();
+        EXPECT_EQ(q.advanceBlock(32).data()[0], c.glides ? 0.0f : 0.25f);
+        env.process(32, 0);
+    }
+}
+
 TEST_F(Rendered, NonNumbersAndInfinitiesClampToTheLimits) {
     p.setLimits(-2.0f, 3.0f);
     struct Case {

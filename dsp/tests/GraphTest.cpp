@@ -180,6 +180,7 @@ TEST(SignalGraph, ResetModes) {
         {Environment::kResetAll, true, 1, 1, true, 1},
         {Environment::kResetLight, false, 0, 0, true, 0},
         {Environment::kResetActiveHere, true, 1, 0, false, 0},
+        {Environment::kResetSwitch, false, 1, 0, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -287,6 +287,65 @@ TEST(Processor, LightAndFullResetsMoveTheirMarks) {
     EXPECT_EQ(processor.getClockPosition(), 0.0);
 }
 
+// A whole state that arrives while the processor plays (its values, then a
+// light reset, as the model's resync queues them) waits behind the switch's
+// fade out, with whatever comes after it; then the processor resets as for
+// a switch (every active unit and the reset mark, not the full-reset mark)
+// and applies the changes in order. A reset applies them at once, and so
+// does a drain with nothing played since the last full reset. A list too
+// short for all that waits applies everything at once, in order.
+TEST(Processor, AWholeStateWhilePlayingSwitchesOnceTheFadeIsOut) {
+    Running running;
+    TestProcessor& processor = running.processor;
+    processor.getSwitchFade().time.setValue(15.0f); // 720 samples
+    wave::Environment& environment = processor.getEnvironment();
+    HostBlock block(128);
+    block.fillInputs(1.0f);
+    block.run(processor);
+    const uint64_t fullMark = environment.getFullResetMark();
+    const int resets = processor.producer(0).resets;
+
+    processor.gain.setValue(0.5f, 1);
+    processor.requestLightReset();
+    std::vector<float> heard;
+    for (int b = 0; b < 8; ++b) {
+        if (b == 2) processor.gain.setValue(0.25f, 1); // during the fade out
+        block.run(processor);
+        heard.push_back(block.out[0][0]);
+        EXPECT_EQ(processor.isHoldingChanges(), b < 6) << b;
+    }
+    // The fade out runs from 128 to 848; the piece at 896 switches.
+    EXPECT_EQ(heard, (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.25f, 0.25f}));
+    EXPECT_EQ(processor.producer(0).resets, resets + 1);
+    EXPECT_EQ(environment.getResetMark(), 896u);
+    EXPECT_EQ(environment.getFullResetMark(), fullMark);
+
+    processor.gain.setValue(0.125f, 1);
+    processor.requestLightReset();
+    block.run(processor);
+    EXPECT_EQ(block.out[0][0], 0.25f);
+    processor.reset();
+    EXPECT_FALSE(processor.isHoldingChanges());
+    block.run(processor);
+    EXPECT_EQ(block.out[0][0], 0.125f);
+
+    processor.reset();
+    processor.gain.setValue(0.75f, 1);
+    processor.requestLightReset();
+    block.run(processor);
+    EXPECT_FALSE(processor.isHoldingChanges());
+    EXPECT_EQ(block.out[0][0], 0.75f);
+
+    // Room for four whole states and 64 changes: far more than that.
+    processor.requestLightReset();
+    for (int i = 1; i <= 4 * processor.getNumParameters() + 100; ++i)
+        processor.gain.setValue(static_cast<float>(i) / 1024.0f, 1);
+    processor.gain.setValue(0.875f, 1);
+    block.run(processor);
+    EXPECT_FALSE(processor.isHoldingChanges());
+    EXPECT_EQ(block.out[0][0], 0.875f);
+}
+
 // Counts deliveries of a forwarded value.
 class CountingForwarder : public EventForwarderList::Forwarder {
 public:
