@@ -972,8 +972,11 @@ bool ClapPluginAdapter::loadState(const clap_istream_t* stream) {
     model.applyParameterValues(values);
     model.applyHostState(chunk);
     {
+        // A whole state, as a preset is: with the light reset the processor
+        // switches to it (while playing, through its fade), so that what
+        // the old state left in the lines is not replayed at the new gains.
         ScopedLock hold(binding_->getLock());
-        binding_->syncParameters(GenericPlugin::kResyncAll);
+        binding_->syncParameters(GenericPlugin::kResyncLightReset);
     }
     // The load set every value without reporting each one: the host reads
     // them all again, so its sliders, lanes and undo agree with the plug-in.

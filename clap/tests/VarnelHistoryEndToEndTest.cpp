@@ -9,6 +9,7 @@
 // on the Linux .clap natively and on Varnel.clap under Wine.
 
 #include "clap/ClapAbi.h"
+#include "effect/tests/ListeningFixture.h"
 #include "foundation/Registry.h"
 #include "foundation/VersionInfo.h"
 #include "foundation/tests/TestFiles.h"
@@ -20,8 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <map>
@@ -436,5 +439,81 @@ TEST_F(VarnelHistory, SourcesStartFromTheirSettingsAfterAResetOrANewActivation) 
                 << (restart == Restart::kReset ? "reset" : "activated again");
             EXPECT_EQ(instance.host->violations(), std::vector<std::string>{});
         }
+    }
+}
+
+// Nor does what a preset left in the lines come back when the user goes on
+// while it plays: "Driven Resonance" (+12 dB into the lines under a low wet
+// level) plays a steady tone, then the start-up setting comes as a saved
+// state or through preset-load, and the outputs change without a click and
+// without a burst of the old lines at the new levels (before, some 9 dB
+// above either setting on its own): against a fresh instance given the
+// start-up state, the tone faded in and starting at once.
+TEST_F(VarnelHistory, AStateOrAPresetLoadedWhileATonePlaysSwitchesWithoutAClickOrABurst) {
+    const DiscoveredPreset* driven = find("Driven Resonance");
+    const DiscoveredPreset* startUp = find("Default Setting");
+    ASSERT_TRUE(driven && startUp);
+    std::vector<uint8_t> startUpState;
+    {
+        Instance instance = makeInstance();
+        startUpState = instance.plugin->saveState().value_or(std::vector<uint8_t>{});
+        ASSERT_FALSE(startUpState.empty());
+    }
+    const uint32_t switchBlock = 141; // about 1.5 s
+    const std::size_t at = switchBlock * kBlock;
+    const std::size_t window = test::framesOf(1.5);
+    const uint32_t blocks = switchBlock + static_cast<uint32_t>((window + test::framesOf(0.1)) / kBlock);
+    const std::size_t frames = std::size_t(blocks) * kBlock;
+    // The outputs of the tone, left and right; load runs before the block
+    // at switchBlock.
+    auto render = [&](Instance& instance, const std::vector<float>& tone, const std::function<void()>& load) {
+        std::array<std::vector<float>, 2> out;
+        HostEventList none;
+        std::vector<float> block(kBlock), both;
+        for (uint32_t b = 0; b < blocks; ++b) {
+            if (b == switchBlock && load) load();
+            block.assign(tone.begin() + std::ptrdiff_t(b) * kBlock,
+                         tone.begin() + std::ptrdiff_t(b + 1) * kBlock);
+            both.clear();
+            play(instance, block, block, none, &both);
+            out[0].insert(out[0].end(), both.begin(), both.begin() + kBlock);
+            out[1].insert(out[1].end(), both.begin() + kBlock, both.end());
+        }
+        return out;
+    };
+    const std::vector<float> tone = test::listeningSine(frames);
+    const std::vector<float> atOnce = test::listeningSine(frames, test::kListeningFrequency,
+                                                          test::kListeningPeak, test::kListeningRate, 0.0);
+    std::array<std::vector<float>, 2> alone, aloneAtOnce;
+    for (bool fadedIn : {true, false}) {
+        Instance fresh = makeInstance();
+        ASSERT_TRUE(fresh.plugin->loadState(startUpState));
+        pump(fresh);
+        ASSERT_TRUE(fresh.plugin->startProcessing());
+        (fadedIn ? alone : aloneAtOnce) = render(fresh, fadedIn ? tone : atOnce, nullptr);
+    }
+    for (bool asState : {true, false}) {
+        SCOPED_TRACE(asState ? "a saved state" : "preset-load");
+        Instance instance = makeInstance();
+        HostedPlugin& plugin = *instance.plugin;
+        ASSERT_TRUE(plugin.loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_FILE, driven->location.c_str()));
+        pump(instance);
+        ASSERT_TRUE(plugin.startProcessing());
+        const std::array<std::vector<float>, 2> out = render(instance, tone, [&] {
+            if (asState) {
+                EXPECT_TRUE(plugin.loadState(startUpState));
+            } else {
+                EXPECT_TRUE(
+                    plugin.loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_FILE, startUp->location.c_str()));
+            }
+            pump(instance);
+        });
+        for (std::size_t side = 0; side < 2; ++side) {
+            const test::HeardSwitch heard =
+                test::heardSwitch(out[side], alone[side], aloneAtOnce[side], at, window);
+            EXPECT_LE(heard.ratio, 2.0) << "output " << side;
+            EXPECT_LE(heard.overshootDb, 1.0) << "output " << side;
+        }
+        EXPECT_EQ(instance.host->violations(), std::vector<std::string>{});
     }
 }

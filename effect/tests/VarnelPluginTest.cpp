@@ -2,6 +2,8 @@
 
 #include "effect/VarnelPluginSettings.h"
 #include "effect/VarnelProcessor.h"
+#include "effect/tests/FactoryPresetsFixture.h"
+#include "effect/tests/ListeningFixture.h"
 #include "effect/tests/VarnelFixture.h"
 #include "foundation/Files.h"
 #include "plugin/CollectionPresetLoader.h"
@@ -9,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -371,3 +375,78 @@ TEST_F(VarnelPluginTest, AnABSwitchOrAnUndoLeavesNoTraceOfWhatPlayedBefore) {
 }
 
 } // namespace
+
+namespace {
+// How a whole state comes back to the start-up setting while a tone plays
+// through "Driven Resonance" (+12 dB into the lines under a low wet level):
+// the start-up preset loaded, an A/B switch, an undo of the preset load. (A
+// host's state takes the same way through the host adapter, tested there.)
+enum class WholeState { kPresetLoad, kCompare, kUndo };
+} // namespace
+
+// Every way a whole state reaches the processor through the model while
+// audio plays switches as a preset load does: no click, and no burst of the
+// old preset's lines replayed at the new one's gains (without the switch the
+// left output jumps some 9 dB above either setting on its own).
+TEST_F(VarnelPluginTest, EveryWholeStateWhileAToneIsPlayingSwitchesWithoutAClickOrABurst) {
+    constexpr std::size_t kBlock = test::kListeningBlock;
+    const std::size_t at = 281 * kBlock; // about 1.5 s
+    const std::size_t window = test::framesOf(1.5);
+    const std::size_t frames = at + window + test::framesOf(0.1);
+    const std::vector<float> tone = test::listeningSine(frames);
+    const std::map<std::string, std::string> bundle = test::bundledPresets();
+    const std::vector<float> startUp = test::presetValues(test::factoryPreset(bundle, "Default Setting"));
+    // The start-up setting on its own, the tone faded in and starting at once.
+    std::array<std::vector<float>, 2> alone, atOnce;
+    for (bool fadedIn : {true, false}) {
+        test::ListeningProcessor w;
+        w.setAll(startUp);
+        const std::vector<float> input =
+            fadedIn ? tone
+                    : test::listeningSine(frames, test::kListeningFrequency, test::kListeningPeak,
+                                          test::kListeningRate, 0.0);
+        w.render(input, input);
+        (fadedIn ? alone : atOnce) = {w.left, w.right};
+    }
+    const PresetCacheEntry driven(presetFolder() + "_3 Filters\\Driven Resonance.ztp");
+    const PresetCacheEntry defaultSetting(presetFolder() + "Default Setting.ztp");
+    for (WholeState way : {WholeState::kPresetLoad, WholeState::kCompare, WholeState::kUndo}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        auto* model = new VarnelPlugin(name_);
+        const UnifiedPluginAdapter::ProcessorFactory factory = VarnelPlugin::processorFactory();
+        test::TestHost host(model, factory(model->getChannelLayout()));
+        host.setProcessorFactory(factory);
+        host.initialize();
+        auto& processor = static_cast<VarnelProcessor&>(host.getProcessor());
+        processor.activate(test::kListeningRate);
+        processor.reset();
+        model->initSnapshotsForEditor(); // A, B and the undo history hold the start-up setting
+        if (way == WholeState::kCompare) model->getCompareStates()->toggle(); // to B
+        ErrorResult result;
+        model->loadPreset(result, driven);
+        ASSERT_FALSE(result.hasError()) << result.getErrorMessage();
+        if (way == WholeState::kUndo) model->getUndoHistory()->push("Driven Resonance");
+        processor.reset(); // it plays from the start
+        std::array<std::vector<float>, 2> out = {std::vector<float>(frames), std::vector<float>(frames)};
+        for (std::size_t block = 0; block < frames; block += kBlock) {
+            if (block == at) {
+                if (way == WholeState::kPresetLoad) model->loadPreset(result, defaultSetting);
+                if (way == WholeState::kCompare) model->getCompareStates()->toggle(); // back to A
+                if (way == WholeState::kUndo) {
+                    EXPECT_TRUE(model->getUndoHistory()->undo());
+                }
+            }
+            const auto count = static_cast<std::int32_t>(std::min(kBlock, frames - block));
+            const float* inputs[2] = {tone.data() + block, tone.data() + block};
+            float* outputs[2] = {out[0].data() + block, out[1].data() + block};
+            processor.setTransport(120.0f, 0.0f, 0, false);
+            processor.process(inputs, 2, outputs, 2, count, nullptr);
+        }
+        for (std::size_t side = 0; side < 2; ++side) {
+            const test::HeardSwitch heard =
+                test::heardSwitch(out[side], alone[side], atOnce[side], at, window);
+            EXPECT_LE(heard.ratio, 2.0) << "output " << side;
+            EXPECT_LE(heard.overshootDb, 1.0) << "output " << side;
+        }
+    }
+}
