@@ -283,12 +283,6 @@ FirstRepeat firstRepeat(const std::vector<float>& output) {
 // beat, both centred, add up in both outputs, so two full lines there would
 // repeat the note 6 dB louder than it was played.
 TEST(FactoryContent, NoFullPresetRepeatsACentredNoteLouderThanTheNote) {
-    // Sweeping Filter Echo's 5 s sweep carries its resonant peak across the
-    // tone: where the note meets it here, the first repeat is +3.2 dB, about
-    // +3.3 dB at the loudest point, and over +1 dB for about a quarter of
-    // the sweep. It is held to that until its own levels are set; every
-    // other preset to +1 dB.
-    const std::map<std::string, double> heldLouder = {{"_4 Modulation/Sweeping Filter Echo.ztp", 3.5}};
     int measured = 0;
     for (const auto& [name, bytes] : bundledPresets()) {
         if (!endsWith(name, ".ztp") || name.rfind("Component Presets/", 0) == 0) continue;
@@ -304,9 +298,7 @@ TEST(FactoryContent, NoFullPresetRepeatsACentredNoteLouderThanTheNote) {
             louder = std::max(louder, r.repeatDb - r.noteDb);
         }
         ASSERT_TRUE(std::isfinite(louder)) << "no output repeats the note";
-        const auto held = heldLouder.find(name);
-        EXPECT_LE(louder, held == heldLouder.end() ? 1.0 : held->second)
-            << "the first repeat is " << louder << " dB over the note";
+        EXPECT_LE(louder, 1.0) << "the first repeat is " << louder << " dB over the note";
     }
     EXPECT_GE(measured, 13); // "Default Setting" and at least 12 factory presets
 }
