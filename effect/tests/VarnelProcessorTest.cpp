@@ -1865,8 +1865,6 @@ TEST(VarnelProcessor, PresetSwitchesWhileAToneIsPlayingMakeNoClickAndNoBurst) {
                 test::heardSwitch(r.switched[side], r.alone[side], r.atOnce[side], at, window);
             EXPECT_LE(heard.ratio, 2.0) << "output " << side;
             EXPECT_LE(heard.overshootDb, 1.0) << "output " << side;
-            std::printf("%-20s -> %-28s %zu ratio %7.2f  over %6.2f dB\n", s.from.c_str(), s.to.c_str(), side,
-                        heard.ratio, heard.overshootDb);
         }
     }
 }
