@@ -216,7 +216,8 @@ private:
     std::array<std::unique_ptr<MidiModSource>, kMidiSources> midiSources_;
     std::int32_t heldNotes_ = 0;
 
-    std::array<std::unique_ptr<MultiDesignFilter::ParallelUnit>, 2> filterUnits_;
+    // The filter positions' units in two banks, and the filters' design.
+    std::unique_ptr<FilterCombo::Banks> filterBanks_;
     // The input gain of every filter of the combinations: 1, set nowhere.
     std::unique_ptr<FloatParameterSource> filterGain_;
     // Owned by the processor base's channel list.

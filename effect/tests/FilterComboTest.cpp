@@ -20,9 +20,8 @@ const MultiDesignFilter::Style& characteristics() {
 struct ComboFixture : ::testing::Test {
     ComboFixture() {
         e.setSampleRate(48000.0f);
-        units[0] = std::make_unique<MultiDesignFilter::ParallelUnit>(e, characteristics());
-        units[1] = std::make_unique<MultiDesignFilter::ParallelUnit>(e, characteristics());
-        controls.units = {units[0].get(), units[1].get()};
+        banks = std::make_unique<FilterCombo::Banks>(e, characteristics());
+        controls.banks = banks.get();
         controls.frequency = {&frequency, &frequency};
     }
     std::unique_ptr<FilterCombo> make(int channel, FilterRouting routing) {
@@ -31,12 +30,12 @@ struct ComboFixture : ::testing::Test {
         combo->setInput(&input);
         return combo;
     }
-    // Both filters set alike: enabled or not, characteristic, response LP, slope 24.
-    static void configure(FilterCombo& c, int k, bool enabled, int characteristic, int response) {
+    // Filter k enabled or not; its position's characteristic and response, slope 24.
+    void configure(FilterCombo& c, int k, bool enabled, int characteristic, int response) {
         c.setEnabled(k, enabled);
-        c.setCharacteristic(k, characteristic);
-        c.setResponse(k, response);
-        c.setSlope(k, 1);
+        banks->setCharacteristic(k, characteristic);
+        banks->setResponse(k, response);
+        banks->setSlope(k, 1);
     }
     std::vector<float> run(wave::Producer& output, int blocks) {
         std::vector<float> all;
@@ -55,7 +54,7 @@ struct ComboFixture : ::testing::Test {
                                           0.3f * std::sin(1.3f * static_cast<float>(i));
                                }};
     test::ConstantSource frequency{e, std::log2(1500.0f)};
-    std::unique_ptr<MultiDesignFilter::ParallelUnit> units[2];
+    std::unique_ptr<FilterCombo::Banks> banks;
     FilterCombo::Controls controls;
 };
 
@@ -121,13 +120,13 @@ TEST_F(ComboFixture, PerChannelGivesEachChannelItsFilter) {
 TEST_F(ComboFixture, SlopeAndCharacteristicIndices) {
     auto c = make(0, FilterRouting::kSerial);
     for (int i = 0; i < 3; ++i) {
-        c->setSlope(0, i);
+        banks->setSlope(0, i);
         EXPECT_EQ(c->getFilter(0).slope.getValue(), static_cast<GenericFilter::Slope>(i + 1));
     }
-    c->setCharacteristic(0, 10);
+    banks->setCharacteristic(0, 10);
     EXPECT_EQ(c->getFilter(0).chosenSlot(), 10);
-    EXPECT_EQ(c->getFilter(0).getParallelUnit(), &units[0]->biquadUnit());
-    c->setCharacteristic(0, 2);
+    EXPECT_EQ(c->getFilter(0).getParallelUnit(), &banks->unit(c->liveBank(), 0).biquadUnit());
+    banks->setCharacteristic(0, 2);
     EXPECT_EQ(c->getFilter(0).chosenSlot(), 2);
 }
 
