@@ -204,3 +204,159 @@ TEST_F(ComboFixture, ARoutingChangeWhilePlayingCrossfades) {
                                                   : &input);
     }
 }
+
+namespace {
+// Runs blocks as the processor does (the banks' update first), pulling the
+// combination's output; returns its samples.
+std::vector<float> play(wave::Environment& e, FilterCombo::Banks& banks, FilterCombo& c, int blocks) {
+    std::vector<float> all;
+    for (int b = 0; b < blocks; ++b) {
+        e.nextBlock();
+        banks.update();
+        const float* y = c.getOutput()->pull(128).data();
+        all.insert(all.end(), y, y + 128);
+        e.process(128, 0);
+    }
+    return all;
+}
+
+float largestStep(const std::vector<float>& y, std::size_t from, std::size_t to) {
+    float largest = 0.0f;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
+        largest = std::max(largest, std::fabs(y[i] - y[i - 1]));
+    return largest;
+}
+} // namespace
+
+// A new design while the combination plays crossfades over 20 ms from the
+// live bank's filters to the other bank's, which take the whole new design:
+// the output moves no faster than the signal itself does. Both banks are
+// computed during the fade; after it only the new one is, its output the
+// routed output's block itself, and the settled routing is offered again.
+TEST_F(ComboFixture, ADesignChangeWhilePlayingCrossfadesToTheOtherBank) {
+    for (int change : {0, 1, 2}) { // response, characteristic, slope
+        SCOPED_TRACE(change);
+        auto c = make(0, FilterRouting::kSerial);
+        configure(*c, 0, true, 3, 0);
+        configure(*c, 1, true, 3, 0);
+        std::vector<float> y = play(e, *banks, *c, 40);
+        const int from = c->liveBank();
+        EXPECT_NE(c->settledSource(), nullptr);
+        if (change == 0) banks->setResponse(0, 1);
+        if (change == 1) banks->setCharacteristic(0, 10);
+        if (change == 2) banks->setSlope(0, 2);
+        EXPECT_EQ(c->liveBank(), 1 - from);
+        EXPECT_TRUE(c->isCrossfading());
+        EXPECT_EQ(c->settledSource(), nullptr);
+        const MultiDesignFilter& changed = c->getFilter(0);
+        EXPECT_EQ(changed.response.getValue(),
+                  change == 0 ? GenericFilter::kHighPass : GenericFilter::kLowPass);
+        EXPECT_EQ(changed.chosenSlot(), change == 1 ? 10 : 3);
+        EXPECT_EQ(changed.slope.getValue(), change == 2 ? GenericFilter::kSlope48 : GenericFilter::kSlope24);
+        // The other position keeps its design on the new bank.
+        EXPECT_EQ(c->getFilter(1).chosenSlot(), 3);
+        EXPECT_EQ(c->getFilter(1).slope.getValue(), GenericFilter::kSlope24);
+        // The old bank's filters are as they were.
+        EXPECT_EQ(c->bankFilter(from, 0).response.getValue(), GenericFilter::kLowPass);
+        EXPECT_EQ(c->bankFilter(from, 0).chosenSlot(), 3);
+
+        const std::size_t at = y.size();
+        const std::vector<float> fade = play(e, *banks, *c, 4);
+        EXPECT_TRUE(c->bankFilter(from, 0).isComputedThisBlock());
+        EXPECT_TRUE(c->getFilter(0).isComputedThisBlock());
+        y.insert(y.end(), fade.begin(), fade.end());
+        const std::vector<float> after = play(e, *banks, *c, 40);
+        y.insert(y.end(), after.begin(), after.end());
+        const float before = largestStep(y, at - 1280, at);
+        const float settled = largestStep(y, y.size() - 1280, y.size());
+        EXPECT_LT(largestStep(y, at - 1, at + 2560), 1.1f * std::max(before, settled));
+
+        EXPECT_FALSE(c->isCrossfading());
+        EXPECT_FALSE(banks->isCrossfading());
+        EXPECT_FALSE(c->bankFilter(from, 0).isComputedThisBlock());
+        EXPECT_FALSE(c->bankFilter(from, 1).isComputedThisBlock());
+        EXPECT_TRUE(c->getFilter(0).isComputedThisBlock());
+        EXPECT_EQ(&c->getOutput()->getCurrentBlock(), &c->getRoutedOutput()->getCurrentBlock());
+        EXPECT_NE(c->settledSource(), nullptr);
+    }
+}
+
+// A design change takes effect at once, in the live bank's filters and
+// without a crossfade, where nothing would be heard of one: when the
+// combination's output was not pulled in the block that just ended, when
+// no sample has passed since the environment's last reset mark (a light
+// reset or a full one), and when both filters are off.
+TEST_F(ComboFixture, ADesignChangeTakesEffectAtOnceWhereNothingPlays) {
+    enum class Before { kNotPulled, kLightReset, kFullReset, kFiltersOff };
+    for (Before before : {Before::kNotPulled, Before::kLightReset, Before::kFullReset, Before::kFiltersOff}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        auto c = make(0, FilterRouting::kSerial);
+        const bool on = before != Before::kFiltersOff;
+        configure(*c, 0, on, 3, 0);
+        configure(*c, 1, on, 3, 0);
+        play(e, *banks, *c, 20);
+        if (before == Before::kNotPulled) {
+            e.nextBlock();
+            e.process(128, 0);
+        }
+        if (before == Before::kLightReset) e.reset(wave::Environment::kResetLight);
+        if (before == Before::kFullReset) e.reset(wave::Environment::kResetActive);
+        const int live = c->liveBank();
+        banks->setResponse(0, 2);
+        EXPECT_EQ(c->liveBank(), live);
+        EXPECT_FALSE(c->isCrossfading());
+        EXPECT_FALSE(banks->isCrossfading());
+        EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kBandPass);
+        play(e, *banks, *c, 1);
+        EXPECT_FALSE(c->bankFilter(1 - live, 0).isComputedThisBlock());
+        // Heard now, the next change crossfades.
+        if (on) {
+            banks->setResponse(0, 0);
+            EXPECT_TRUE(c->isCrossfading());
+        }
+    }
+}
+
+// Changes that come while a crossfade runs wait for its end and are taken
+// as one: the banks then flip again to what was asked last, or stay when
+// that is what the live bank already plays. A reset ends a running
+// crossfade at once.
+TEST_F(ComboFixture, ChangesDuringACrossfadeWaitForItsEnd) {
+    auto c = make(0, FilterRouting::kSerial);
+    configure(*c, 0, true, 3, 0);
+    configure(*c, 1, true, 3, 0);
+    play(e, *banks, *c, 20);
+    const int first = c->liveBank();
+    banks->setResponse(0, 1); // LP to HP: to the other bank
+    play(e, *banks, *c, 2);
+    banks->setCharacteristic(1, 10);
+    banks->setResponse(0, 2);
+    // Still the first crossfade, to HP.
+    EXPECT_EQ(c->liveBank(), 1 - first);
+    EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kHighPass);
+    EXPECT_EQ(c->getFilter(1).chosenSlot(), 3);
+    play(e, *banks, *c, 7);
+    // Over after 20 ms (7.5 blocks), at the start of the ninth: back to the
+    // first bank with both changes.
+    EXPECT_EQ(c->liveBank(), first);
+    EXPECT_TRUE(c->isCrossfading());
+    EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kBandPass);
+    EXPECT_EQ(c->getFilter(1).chosenSlot(), 10);
+    EXPECT_EQ(c->bankFilter(1 - first, 0).response.getValue(), GenericFilter::kHighPass);
+
+    // A change and its undoing during the crossfade: nothing more to do.
+    banks->setSlope(0, 2);
+    banks->setSlope(0, 1);
+    play(e, *banks, *c, 10);
+    EXPECT_EQ(c->liveBank(), first);
+    EXPECT_FALSE(c->isCrossfading());
+
+    // A reset during a crossfade ends it; a change then waits no more.
+    banks->setResponse(0, 0);
+    EXPECT_TRUE(c->isCrossfading());
+    e.reset(wave::Environment::kResetLight);
+    banks->setResponse(0, 1);
+    EXPECT_EQ(c->liveBank(), 1 - first);
+    EXPECT_FALSE(c->isCrossfading());
+    EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kHighPass);
+}
