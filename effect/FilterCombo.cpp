@@ -284,18 +284,18 @@ FilterCombo::Banks::~Banks() = default;
 
 void FilterCombo::Banks::setCharacteristic(int k, int index) noexcept {
     asked_[static_cast<std::size_t>(k)].characteristic = index;
-    apply(environment_.getBlockCounter() + 1u);
+    waiting_ = true;
 }
 
 void FilterCombo::Banks::setResponse(int k, int index) noexcept {
     asked_[static_cast<std::size_t>(k)].response = kResponses[std::clamp(index, 0, 2)];
-    apply(environment_.getBlockCounter() + 1u);
+    waiting_ = true;
 }
 
 void FilterCombo::Banks::setSlope(int k, int index) noexcept {
     asked_[static_cast<std::size_t>(k)].slope =
         static_cast<GenericFilter::Slope>(std::clamp(index, 0, 2) + 1);
-    apply(environment_.getBlockCounter() + 1u);
+    waiting_ = true;
 }
 
 bool FilterCombo::Banks::fadeOver() const noexcept {
@@ -314,9 +314,7 @@ float FilterCombo::Banks::fadeGain(std::uint64_t at) const noexcept {
 
 void FilterCombo::Banks::catchUp() noexcept {
     if (fading_ && fadeOver()) finishCrossfade();
-    // Nothing of this block has computed yet: the block that just ended is
-    // the one before it.
-    if (waiting_) apply(environment_.getBlockCounter());
+    if (waiting_) apply();
 }
 
 void FilterCombo::Banks::finishCrossfade() noexcept {
@@ -325,15 +323,12 @@ void FilterCombo::Banks::finishCrossfade() noexcept {
         combo->endCrossfade();
 }
 
-void FilterCombo::Banks::apply(std::uint32_t next) noexcept {
-    if (fading_) {
-        if (!fadeOver()) {
-            waiting_ = true;
-            return;
-        }
-        finishCrossfade();
-    }
+void FilterCombo::Banks::apply() noexcept {
+    if (fading_) return;
     waiting_ = false;
+    // Nothing of this block has computed yet: the block that just ended is
+    // the one before it.
+    const std::uint32_t next = environment_.getBlockCounter();
     const std::size_t live = static_cast<std::size_t>(live_);
     if (held_[live] == asked_) return;
     const wave::Environment& e = environment_;

@@ -23,16 +23,22 @@
 // running filters without a click. The banks instead configure the idle
 // bank with the whole new design (both positions, state cleared) and make
 // it the live one: a combination that plays (its output pulled in the block
-// that just ended, and some sample passed since the environment's last
-// reset mark) crossfades its output from the old bank's set to the new
-// one's over 20 ms, as every switch of the signal path does (a smooth step
-// in gain, so the new filters, starting from a cleared state, meet the fade
-// at gain 0); any other switches at once. A change that comes while a
-// crossfade runs waits: when the crossfade is over the banks flip again if
-// what is asked differs from the live design (the changes that came
-// meanwhile taken as one). When no combination plays the live bank's
-// filters take the new design at once, as a single bank would. Outside a
-// crossfade only the live set is computed; the idle one is not pulled.
+// that just ended, some sample passed since the environment's last reset
+// mark, and not both filters settled off) crossfades its output from the
+// old bank's set to the new one's over 20 ms, as every switch of the signal
+// path does; any other switches at once. The crossfade is a smooth step in
+// gain (no kink at either end), so the new filters, starting from a cleared
+// state, meet it at gain 0 and need no warm-up (resonant and high-pass
+// designs measured alike). It runs by the environment's sample position,
+// pulled or not, and a reset ends it. A change that comes while a crossfade
+// runs waits: when the crossfade is over the banks flip again if what is
+// asked differs from the live design (the changes that came meanwhile taken
+// as one, as are those of one drain of the parameters: the banks take what
+// is asked at the start of a piece). When no combination plays the live
+// bank's filters take the new design at once, as a single bank would (so a
+// preset applied after a reset, or before any audio, keeps its samples). Outside a crossfade only the live
+// set is computed; the idle one is not pulled, and the live bank's two
+// positions still run in one pass.
 //
 // Its output (getOutput) is one producer whatever the routing: filter 2
 // (Serial), the 0.5 + 0.5 sum (Parallel) or this channel's filter (Per
@@ -182,10 +188,10 @@ private:
     // The crossfade's block: the old bank's set faded out, the live one's in.
     const wave::BasicBlock<float>& produceCrossfade(int count) noexcept;
 
-    // For the banks: whether a design change now crossfades this
-    // combination (its output pulled in the block before block next, not
-    // both filters settled off); switching to bank (fading from the live
-    // one, or at once); the end of the crossfade.
+    // For the banks: whether a design change crossfades this combination
+    // in block next (its output pulled in the block before, not both
+    // filters settled off); switching to bank (fading from the live one, or
+    // at once); the end of the crossfade.
     bool plays(std::uint32_t next) const noexcept;
     void switchTo(int bank, bool fade) noexcept;
     void endCrossfade() noexcept;
@@ -205,8 +211,8 @@ private:
 // with position 1 as GenericFilter::computeTogether pairs them), and the
 // design of each position as the parameters ask it and as each bank holds
 // it. Made by the owner of the combinations (the processor), which gives it
-// the design's parameter values and calls update() before each piece; the
-// combinations register themselves at construction. See FilterCombo for
+// the design's parameter values and calls update() before each piece
+// (nothing changes before that); the combinations register themselves at construction. See FilterCombo for
 // how a design change moves between the banks.
 //
 // Threading: construction on the main thread; the setters and update on
@@ -230,14 +236,15 @@ public:
     // Parameter bindings, per filter position k: characteristic index
     // ("Clean" the slot after the characteristics), "Response" index
     // ("LP,HP,BP"), "Slope" index i ("12,24,48") for GenericFilter::Slope
-    // i + 1.
+    // i + 1. Each is taken by the next update(), so the values that one
+    // drain of the parameters brings make one change.
     void setCharacteristic(int k, int index) noexcept;
     void setResponse(int k, int index) noexcept;
     void setSlope(int k, int index) noexcept;
 
-    // Before a piece, while nothing of its block has computed yet: a
-    // crossfade whose time is over ends, and a change that waited for it
-    // takes effect.
+    // Before each piece, after the parameters, while nothing of its block
+    // has computed yet: a crossfade whose time is over ends, and what the
+    // parameters ask (since then, or while it ran) takes effect.
     void update() noexcept {
         if (fading_ || waiting_) [[unlikely]]
             catchUp();
@@ -259,9 +266,8 @@ private:
     bool fadeOver() const noexcept;
     float fadeGain(std::uint64_t at) const noexcept;
     void catchUp() noexcept;
-    // Takes what the parameters ask; next is the number of the first block
-    // that plays it.
-    void apply(std::uint32_t next) noexcept;
+    // Takes what the parameters ask, unless a crossfade runs.
+    void apply() noexcept;
     void finishCrossfade() noexcept;
     // Sets every combination's filters of bank to the asked design.
     void configure(int bank) noexcept;

@@ -25,7 +25,12 @@
 // Parameters reach the graph only through the parameter queue: the base
 // drains it at the start of each piece, applies each value (float targets
 // go to the matrix) and calls parameterChanged, which runs the binding of
-// that parameter (switches, link handlers, routing, source modes). Gains
+// that parameter (switches, link handlers, routing, source modes). The
+// filters' characteristic, response and slope go to the filter positions'
+// two banks of units (FilterCombo::Banks), which all four combinations are
+// built on: a new design crossfades to the idle bank while the filters play,
+// and a change that waited for a running crossfade is taken at the start of
+// a piece, before the settled path or the graph computes it. Gains
 // that come from modulation targets (input level, feedback, cross feedback,
 // levels and pans) feed the mixers as producers, so no mixer range clips
 // them.

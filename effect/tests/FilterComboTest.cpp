@@ -30,17 +30,21 @@ struct ComboFixture : ::testing::Test {
         combo->setInput(&input);
         return combo;
     }
-    // Filter k enabled or not; its position's characteristic and response, slope 24.
+    // Filter k enabled or not; its position's characteristic and response,
+    // slope 24 (taken at once: nothing has played yet).
     void configure(FilterCombo& c, int k, bool enabled, int characteristic, int response) {
         c.setEnabled(k, enabled);
         banks->setCharacteristic(k, characteristic);
         banks->setResponse(k, response);
         banks->setSlope(k, 1);
+        banks->update();
     }
+    // Runs blocks as the processor does (the banks' update first).
     std::vector<float> run(wave::Producer& output, int blocks) {
         std::vector<float> all;
         for (int b = 0; b < blocks; ++b) {
             e.nextBlock();
+            banks->update();
             const float* y = output.pull(128).data();
             all.insert(all.end(), y, y + 128);
             e.process(128, 0);
@@ -121,12 +125,15 @@ TEST_F(ComboFixture, SlopeAndCharacteristicIndices) {
     auto c = make(0, FilterRouting::kSerial);
     for (int i = 0; i < 3; ++i) {
         banks->setSlope(0, i);
+        banks->update();
         EXPECT_EQ(c->getFilter(0).slope.getValue(), static_cast<GenericFilter::Slope>(i + 1));
     }
     banks->setCharacteristic(0, 10);
+    banks->update();
     EXPECT_EQ(c->getFilter(0).chosenSlot(), 10);
     EXPECT_EQ(c->getFilter(0).getParallelUnit(), &banks->unit(c->liveBank(), 0).biquadUnit());
     banks->setCharacteristic(0, 2);
+    banks->update();
     EXPECT_EQ(c->getFilter(0).chosenSlot(), 2);
 }
 
@@ -206,20 +213,6 @@ TEST_F(ComboFixture, ARoutingChangeWhilePlayingCrossfades) {
 }
 
 namespace {
-// Runs blocks as the processor does (the banks' update first), pulling the
-// combination's output; returns its samples.
-std::vector<float> play(wave::Environment& e, FilterCombo::Banks& banks, FilterCombo& c, int blocks) {
-    std::vector<float> all;
-    for (int b = 0; b < blocks; ++b) {
-        e.nextBlock();
-        banks.update();
-        const float* y = c.getOutput()->pull(128).data();
-        all.insert(all.end(), y, y + 128);
-        e.process(128, 0);
-    }
-    return all;
-}
-
 float largestStep(const std::vector<float>& y, std::size_t from, std::size_t to) {
     float largest = 0.0f;
     for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
@@ -239,15 +232,20 @@ TEST_F(ComboFixture, ADesignChangeWhilePlayingCrossfadesToTheOtherBank) {
         auto c = make(0, FilterRouting::kSerial);
         configure(*c, 0, true, 3, 0);
         configure(*c, 1, true, 3, 0);
-        std::vector<float> y = play(e, *banks, *c, 40);
+        std::vector<float> y = run(*c->getOutput(), 40);
         const int from = c->liveBank();
         EXPECT_NE(c->settledSource(), nullptr);
         if (change == 0) banks->setResponse(0, 1);
         if (change == 1) banks->setCharacteristic(0, 10);
         if (change == 2) banks->setSlope(0, 2);
+        const std::size_t at = y.size();
+        const std::vector<float> first = run(*c->getOutput(), 1);
+        y.insert(y.end(), first.begin(), first.end());
         EXPECT_EQ(c->liveBank(), 1 - from);
         EXPECT_TRUE(c->isCrossfading());
         EXPECT_EQ(c->settledSource(), nullptr);
+        EXPECT_TRUE(c->bankFilter(from, 0).isComputedThisBlock());
+        EXPECT_TRUE(c->getFilter(0).isComputedThisBlock());
         const MultiDesignFilter& changed = c->getFilter(0);
         EXPECT_EQ(changed.response.getValue(),
                   change == 0 ? GenericFilter::kHighPass : GenericFilter::kLowPass);
@@ -260,12 +258,7 @@ TEST_F(ComboFixture, ADesignChangeWhilePlayingCrossfadesToTheOtherBank) {
         EXPECT_EQ(c->bankFilter(from, 0).response.getValue(), GenericFilter::kLowPass);
         EXPECT_EQ(c->bankFilter(from, 0).chosenSlot(), 3);
 
-        const std::size_t at = y.size();
-        const std::vector<float> fade = play(e, *banks, *c, 4);
-        EXPECT_TRUE(c->bankFilter(from, 0).isComputedThisBlock());
-        EXPECT_TRUE(c->getFilter(0).isComputedThisBlock());
-        y.insert(y.end(), fade.begin(), fade.end());
-        const std::vector<float> after = play(e, *banks, *c, 40);
+        const std::vector<float> after = run(*c->getOutput(), 40);
         y.insert(y.end(), after.begin(), after.end());
         const float before = largestStep(y, at - 1280, at);
         const float settled = largestStep(y, y.size() - 1280, y.size());
@@ -294,7 +287,7 @@ TEST_F(ComboFixture, ADesignChangeTakesEffectAtOnceWhereNothingPlays) {
         const bool on = before != Before::kFiltersOff;
         configure(*c, 0, on, 3, 0);
         configure(*c, 1, on, 3, 0);
-        play(e, *banks, *c, 20);
+        run(*c->getOutput(), 20);
         if (before == Before::kNotPulled) {
             e.nextBlock();
             e.process(128, 0);
@@ -303,41 +296,45 @@ TEST_F(ComboFixture, ADesignChangeTakesEffectAtOnceWhereNothingPlays) {
         if (before == Before::kFullReset) e.reset(wave::Environment::kResetActive);
         const int live = c->liveBank();
         banks->setResponse(0, 2);
+        run(*c->getOutput(), 1);
         EXPECT_EQ(c->liveBank(), live);
         EXPECT_FALSE(c->isCrossfading());
         EXPECT_FALSE(banks->isCrossfading());
         EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kBandPass);
-        play(e, *banks, *c, 1);
         EXPECT_FALSE(c->bankFilter(1 - live, 0).isComputedThisBlock());
         // Heard now, the next change crossfades.
         if (on) {
             banks->setResponse(0, 0);
+            run(*c->getOutput(), 1);
             EXPECT_TRUE(c->isCrossfading());
         }
     }
 }
 
-// Changes that come while a crossfade runs wait for its end and are taken
-// as one: the banks then flip again to what was asked last, or stay when
-// that is what the live bank already plays. A reset ends a running
-// crossfade at once.
+// Changes that come between two blocks make one crossfade; those that come
+// while a crossfade runs wait for its end and are taken as one: the banks
+// then flip again to what was asked last, or stay when that is what the
+// live bank already plays. A reset ends a running crossfade at once.
 TEST_F(ComboFixture, ChangesDuringACrossfadeWaitForItsEnd) {
     auto c = make(0, FilterRouting::kSerial);
     configure(*c, 0, true, 3, 0);
     configure(*c, 1, true, 3, 0);
-    play(e, *banks, *c, 20);
+    run(*c->getOutput(), 20);
     const int first = c->liveBank();
-    banks->setResponse(0, 1); // LP to HP: to the other bank
-    play(e, *banks, *c, 2);
+    banks->setResponse(0, 1); // LP to HP, 24 to 48: to the other bank
+    banks->setSlope(0, 2);
+    run(*c->getOutput(), 2);
+    EXPECT_EQ(c->getFilter(0).slope.getValue(), GenericFilter::kSlope48);
     banks->setCharacteristic(1, 10);
     banks->setResponse(0, 2);
+    run(*c->getOutput(), 1);
     // Still the first crossfade, to HP.
     EXPECT_EQ(c->liveBank(), 1 - first);
     EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kHighPass);
     EXPECT_EQ(c->getFilter(1).chosenSlot(), 3);
-    play(e, *banks, *c, 7);
-    // Over after 20 ms (7.5 blocks), at the start of the ninth: back to the
-    // first bank with both changes.
+    run(*c->getOutput(), 6);
+    // Over after 20 ms (7.5 blocks), at the start of the ninth block since
+    // the first change: back to the first bank with both later changes.
     EXPECT_EQ(c->liveBank(), first);
     EXPECT_TRUE(c->isCrossfading());
     EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kBandPass);
@@ -345,17 +342,20 @@ TEST_F(ComboFixture, ChangesDuringACrossfadeWaitForItsEnd) {
     EXPECT_EQ(c->bankFilter(1 - first, 0).response.getValue(), GenericFilter::kHighPass);
 
     // A change and its undoing during the crossfade: nothing more to do.
+    banks->setSlope(0, 0);
     banks->setSlope(0, 2);
-    banks->setSlope(0, 1);
-    play(e, *banks, *c, 10);
+    run(*c->getOutput(), 10);
     EXPECT_EQ(c->liveBank(), first);
     EXPECT_FALSE(c->isCrossfading());
 
-    // A reset during a crossfade ends it; a change then waits no more.
+    // A reset during a crossfade ends it; a change then waits no more (and
+    // takes effect at once, nothing having played since the reset).
     banks->setResponse(0, 0);
+    run(*c->getOutput(), 1);
     EXPECT_TRUE(c->isCrossfading());
     e.reset(wave::Environment::kResetLight);
     banks->setResponse(0, 1);
+    run(*c->getOutput(), 1);
     EXPECT_EQ(c->liveBank(), 1 - first);
     EXPECT_FALSE(c->isCrossfading());
     EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kHighPass);
