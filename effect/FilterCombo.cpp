@@ -339,6 +339,7 @@ void FilterCombo::Banks::apply() noexcept {
     if (!fades) {
         // Nothing to hear: the live filters take the new design at once.
         configure(live_);
+        environment_.noteGraphChange();
         return;
     }
     const int idle = 1 - live_;
