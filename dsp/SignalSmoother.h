@@ -44,11 +44,11 @@ public:
 
     // For two smoothers of the same settings that read the same signal but
     // started from different states (their difference then decays): whether
-    // this one's state is within 1e-5 of the level of other's (1e-9 below
-    // that), both restart, or both last handed on the same constant block
-    // (settled on a constant input, where the state is left alone), so that
-    // taking other's state (takeStateOf) moves its output by no more. After
-    // that both give the same samples.
+    // this one's state (low and band) lies within 1e-5 times other's level
+    // plus 1e-9 of other's, both restart, or both last handed on the same
+    // constant block (settled on a constant input, where the state is left
+    // alone). Taking other's state then (takeStateOf) moves the output by
+    // no more than that, and from then on both give the same samples.
     bool isNear(const SignalSmoother& other) const noexcept;
     void takeStateOf(const SignalSmoother& other) noexcept {
         low_ = other.low_;

@@ -30,15 +30,16 @@
 // gain (no kink at either end), so the new filters, starting from a cleared
 // state, meet it at gain 0 and need no warm-up (resonant and high-pass
 // designs measured alike). It runs by the environment's sample position,
-// pulled or not, and a reset ends it. A change that comes while a crossfade
-// runs waits: when the crossfade is over the banks flip again if what is
-// asked differs from the live design (the changes that came meanwhile taken
-// as one, as are those of one drain of the parameters: the banks take what
-// is asked at the start of a piece). When no combination plays the live
-// bank's filters take the new design at once, as a single bank would (so a
-// preset applied after a reset, or before any audio, keeps its samples). Outside a crossfade only the live
-// set is computed; the idle one is not pulled, and the live bank's two
-// positions still run in one pass.
+// pulled or not, and a reset ends it. The banks take what the parameters
+// ask at the start of a piece, so the values of one drain make one change;
+// a change that comes while a crossfade runs waits, and when the crossfade
+// is over the banks flip again if what is asked differs from the live
+// design (the changes that came meanwhile taken as one). When no
+// combination plays the live bank's filters take the new design at once,
+// as a single bank would (so a preset applied after a reset, or before any
+// audio, keeps its samples). Outside a crossfade only the live set is
+// computed; the idle one is not pulled, and the live bank's two positions
+// still run in one pass.
 //
 // Its output (getOutput) is one producer whatever the routing: filter 2
 // (Serial), the 0.5 + 0.5 sum (Parallel) or this channel's filter (Per
@@ -212,8 +213,9 @@ private:
 // design of each position as the parameters ask it and as each bank holds
 // it. Made by the owner of the combinations (the processor), which gives it
 // the design's parameter values and calls update() before each piece
-// (nothing changes before that); the combinations register themselves at construction. See FilterCombo for
-// how a design change moves between the banks.
+// (nothing changes before that); the combinations register themselves at
+// construction. See FilterCombo for how a design change moves between the
+// banks.
 //
 // Threading: construction on the main thread; the setters and update on
 // the audio thread, without allocation (room for four combinations is

@@ -28,9 +28,10 @@
 // that parameter (switches, link handlers, routing, source modes). The
 // filters' characteristic, response and slope go to the filter positions'
 // two banks of units (FilterCombo::Banks), which all four combinations are
-// built on: a new design crossfades to the idle bank while the filters play,
-// and a change that waited for a running crossfade is taken at the start of
-// a piece, before the settled path or the graph computes it. Gains
+// built on; the banks take them at the start of each piece, before the
+// settled path or the graph computes anything of it (a new design
+// crossfades to the idle bank while the filters play, and one that comes
+// during a crossfade waits for its end). Gains
 // that come from modulation targets (input level, feedback, cross feedback,
 // levels and pans) feed the mixers as producers, so no mixer range clips
 // them.
