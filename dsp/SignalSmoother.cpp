@@ -9,6 +9,10 @@
 namespace {
 // The smoothed value counts as having reached a constant input this close.
 constexpr double kReached = 0.0001;
+// How near another smoother's state counts as its own (isNear): relative to
+// its level, and absolute below it (-180 dB).
+constexpr double kNear = 1e-5;
+constexpr double kNearFloor = 1e-9;
 } // namespace
 
 SignalSmoother::SignalSmoother(wave::Environment& environment) : wave::Filter(environment) {
@@ -25,6 +29,15 @@ void SignalSmoother::updateCoefficient() {
 void SignalSmoother::reset() {
     updateCoefficient();
     restart_ = true;
+}
+
+bool SignalSmoother::isNear(const SignalSmoother& other) const noexcept {
+    if (restart_ || other.restart_) return restart_ == other.restart_;
+    const wave::BasicBlock<float>& a = getCurrentBlock();
+    const wave::BasicBlock<float>& b = other.getCurrentBlock();
+    if (a.isConstant() && b.isConstant() && a.data()[0] == b.data()[0]) return true;
+    const double reach = kNear * std::fabs(other.low_) + kNearFloor;
+    return std::fabs(low_ - other.low_) <= reach && std::fabs(band_ - other.band_) <= reach;
 }
 
 void SignalSmoother::propertyChanged(AbstractProperty& property) {

@@ -42,6 +42,20 @@ public:
     float getCoefficient() const { return g_; }
     double getLow() const { return low_; }
 
+    // For two smoothers of the same settings that read the same signal but
+    // started from different states (their difference then decays): whether
+    // this one's state (low and band) lies within 1e-5 times other's level
+    // plus 1e-9 of other's, both restart, or both last handed on the same
+    // constant block (settled on a constant input, where the state is left
+    // alone). Taking other's state then (takeStateOf) moves the output by
+    // no more than that, and from then on both give the same samples.
+    bool isNear(const SignalSmoother& other) const noexcept;
+    void takeStateOf(const SignalSmoother& other) noexcept {
+        low_ = other.low_;
+        band_ = other.band_;
+        restart_ = other.restart_;
+    }
+
     void reset() override;
     void propertyChanged(AbstractProperty& property) override;
     void process(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,

@@ -16,9 +16,14 @@ void FeedbackLimiter::process(const wave::BasicBlock<float>& in, wave::BasicBloc
             // Both computed for this block now: no pull of theirs is needed.
             SignalSmoother::processTogether(*levels_[0], *levels_[1], count);
             scaleByLevels(in, out, count, levels_[1]->getCurrentBlock(), levels_[0]->getCurrentBlock());
+            levelsApart_ = true;
             return;
         }
         GainAdjuster::process(in, out, count, mode);
+        return;
+    }
+    if (levelsApart_) [[unlikely]] {
+        followLevels(in, out, count);
         return;
     }
     const wave::BasicBlock<float>& g = gain.pull(count);
@@ -38,4 +43,15 @@ void FeedbackLimiter::process(const wave::BasicBlock<float>& in, wave::BasicBloc
             y[i] = x[i] * gv[i];
     }
     out->setConstant(in.isConstant() && g.isConstant());
+}
+
+void FeedbackLimiter::followLevels(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out,
+                                   int count) noexcept {
+    SignalSmoother::processTogether(*levels_[0], *levels_[1], count);
+    scaleByLevels(in, out, count, levels_[1]->getCurrentBlock(), levels_[0]->getCurrentBlock());
+    if (!levels_[0]->isNear(*levels_[1])) return;
+    levels_[0]->takeStateOf(*levels_[1]);
+    levelsApart_ = false;
+    // The plain rule takes over from the next block.
+    getEnvironment().noteGraphChange();
 }

@@ -7,11 +7,16 @@
 // gain.
 //
 // While the feedback filters hand on the delay line's own block (both off,
-// their mix settled at 0) the two levels are the same signal and the ratio
-// is exactly 1: the level smoothers are then not run at all, which keeps
-// the plain delay cheap. They resume from their last state when a filter
-// comes in. When they run, both run in one loop (SignalSmoother::
-// processTogether).
+// their mix settled at 0) the two levels read the same signal: once their
+// states agree the ratio is exactly 1, and the level smoothers are then not
+// run at all, which keeps the plain delay cheap. They resume from their last
+// state when a filter comes in. After the filters went off the levels still
+// differ (the filtered one follows what the filters gave): they keep running
+// and scaling until the filtered level's state is near the delay level's
+// (SignalSmoother::isNear), then it takes that state exactly, so the ratio
+// glides to 1 as the smoothing does instead of stepping there when the
+// filters go off, and a filter that comes back starts from a ratio of 1.
+// When they run, both run in one loop (SignalSmoother::processTogether).
 //
 // Threading: process on the audio thread, no allocation.
 
@@ -44,10 +49,21 @@ public:
     static bool passesInput(const wave::BasicBlock<float>& gain) {
         return gain.isConstant() && std::fabs(gain.data()[0] - 1.0f) <= kGainEpsilon;
     }
+    // Whether the levels agree, so that reading the delay line's own block
+    // is the kernel's rule above alone; false while they still run after
+    // the filters went off (the environment's graph serial moves when they
+    // come to agree).
+    bool levelsAgree() const { return !levelsApart_; }
 
 private:
     static constexpr float kGainEpsilon = 1.1920929e-7f;
 
+    // Runs both levels and scales by them while they differ on the line's
+    // own block; the filtered one takes the other's state once it is near.
+    void followLevels(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count) noexcept;
+
     wave::Producer* unfiltered_;
     SignalSmoother* levels_[2] = {};
+    // The levels ran on the filters' output since they last agreed.
+    bool levelsApart_ = false;
 };

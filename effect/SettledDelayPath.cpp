@@ -481,7 +481,11 @@ bool SettledDelayPath::checkNeeds() noexcept {
         const wave::BasicBlock<float>* feedbackGain = heldBlock(ch.feedback->gain.getSource());
         const wave::BasicBlock<float>* dryGain = heldBlock(ch.dry->getGain());
         const bool feedbackComputed = ch.feedbackRuns && !ch.feedbackFiltered;
-        if ((feedbackComputed && feedbackGain == nullptr) || (ch.dryRuns && dryGain == nullptr)) return false;
+        // (A feedback gain whose levels still run on the line's block is
+        // not the kernel's rule.)
+        if ((feedbackComputed && (feedbackGain == nullptr || !ch.feedback->levelsAgree())) ||
+            (ch.dryRuns && dryGain == nullptr))
+            return false;
         ch.feedbackScales = feedbackComputed && !FeedbackLimiter::passesInput(*feedbackGain);
         const bool dryUnity = ch.dryRuns && VolumeFilter::passesInput(*dryGain);
         ch.dryScales = ch.dryRuns && !dryUnity && !VolumeFilter::silences(*dryGain);

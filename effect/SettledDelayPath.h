@@ -62,7 +62,8 @@
 // producer of this path. The feedback gain is then not on the record's list
 // (the level smoothers it runs are not either).
 // A combination whose routing and mixes are settled (FilterCombo::
-// settledSource) is not pulled but computed here: its filters run and the
+// settledSource: not while it crossfades between its banks of filters) is
+// not pulled but computed here: its filters run and the
 // producer its output hands on (the routed filter or the parallel sum) is
 // pulled, as its output's pull would; the output and the feedback gain that
 // reads it are then this path's (the gain computed from the output's block,
@@ -70,6 +71,10 @@
 // forward and the held mixes are left on the graph by the record. The
 // preparation computes such a combination that way too (the graph computes
 // its output and feedback gain after it).
+//
+// A feedback gain that reads the line (its filters off) is computed here
+// only once its levels agree (FeedbackLimiter::levelsAgree): until then it
+// still scales by them, and arming is refused.
 //
 // It stays armed while the record stands (the graph
 // serial unchanged: any parameter, reset, MIDI event, release or new forward

@@ -106,9 +106,8 @@ VarnelProcessor::VarnelChannel::VarnelChannel(VarnelProcessor& processor, int ch
     // The dry path plays on through a switch of the whole state.
     dryGate_->getGainSource().getParameter().glidesAcrossSwitches.setValue(true);
     FilterCombo::Controls controls;
+    controls.banks = processor.filterBanks_.get();
     for (int k = 0; k < FilterCombo::kFilters; ++k) {
-        controls.units[static_cast<std::size_t>(k)] =
-            processor.filterUnits_[static_cast<std::size_t>(k)].get();
         controls.frequency[static_cast<std::size_t>(k)] =
             &processor.filterTargets_[static_cast<std::size_t>(k)]->getVoiceController().getOutput(channel);
         controls.peak[static_cast<std::size_t>(k)] = processor.target(kFilterPeakTarget[k]);
@@ -244,10 +243,7 @@ VarnelProcessor::VarnelProcessor() : VarnelParameters(*this, *this, *this) {
     getSwitchFade().time.setValue(kSwitchFadeMs);
     inputFade_ = std::make_unique<SwitchFade::Gain>(getSwitchFade(), target(kInputLevelTarget));
 
-    for (int k = 0; k < 2; ++k)
-        filterUnits_[static_cast<std::size_t>(k)] =
-            std::make_unique<MultiDesignFilter::ParallelUnit>(e, *characteristicList());
-    filterUnits_[0]->pairWith(*filterUnits_[1]);
+    filterBanks_ = std::make_unique<FilterCombo::Banks>(e, *characteristicList());
     filterGain_ = std::make_unique<FloatParameterSource>(e, 1.0f);
 
     for (int c = 0; c < 2; ++c) {
@@ -309,7 +305,7 @@ VarnelProcessor::~VarnelProcessor() {
     getEnvironment().beginTeardown();
     for (VarnelChannel* channel : channels_)
         channel->releaseGraph();
-    filterUnits_ = {};
+    filterBanks_.reset();
     filterGain_.reset();
     inputFade_.reset();
     setModulationMatrix(nullptr);
@@ -598,16 +594,18 @@ void VarnelProcessor::applyBinding(const Binding& b, float value) {
         channels_[b.set]->feedbackGain_->gain.setValue(on ? -1.0f : 1.0f);
         break;
     case Bind::kFilterCharacteristic:
+        filterBanks_->setCharacteristic(b.set, index);
+        break;
     case Bind::kFilterResponse:
+        filterBanks_->setResponse(b.set, index);
+        break;
     case Bind::kFilterSlope:
+        filterBanks_->setSlope(b.set, index);
+        break;
     case Bind::kFilterEnabled:
         for (VarnelChannel* c : channels_) {
-            for (FilterCombo* combo : {c->feedbackFilters_.get(), c->outputFilters_.get()}) {
-                if (b.kind == Bind::kFilterCharacteristic) combo->setCharacteristic(b.set, index);
-                if (b.kind == Bind::kFilterResponse) combo->setResponse(b.set, index);
-                if (b.kind == Bind::kFilterSlope) combo->setSlope(b.set, index);
-                if (b.kind == Bind::kFilterEnabled) combo->setEnabled(b.set, on);
-            }
+            c->feedbackFilters_->setEnabled(b.set, on);
+            c->outputFilters_->setEnabled(b.set, on);
         }
         break;
     case Bind::kXYAxis:
@@ -798,6 +796,9 @@ void VarnelProcessor::setSettledPathAllowed(bool allowed) noexcept {
 
 void VarnelProcessor::collectChannelOutputs(const float** pointers, std::int32_t channels,
                                             std::int32_t count) {
+    // A filter design change that waited for a crossfade takes effect
+    // before anything of the block computes.
+    filterBanks_->update();
     SettledDelayPath* path = settledPathAllowed_ ? settledPath_.get() : nullptr;
     if (path != nullptr && path->run(pointers, channels, count)) {
         sampleTargetDepths();

@@ -25,7 +25,13 @@
 // Parameters reach the graph only through the parameter queue: the base
 // drains it at the start of each piece, applies each value (float targets
 // go to the matrix) and calls parameterChanged, which runs the binding of
-// that parameter (switches, link handlers, routing, source modes). Gains
+// that parameter (switches, link handlers, routing, source modes). The
+// filters' characteristic, response and slope go to the filter positions'
+// two banks of units (FilterCombo::Banks), which all four combinations are
+// built on; the banks take them at the start of each piece, before the
+// settled path or the graph computes anything of it (a new design
+// crossfades to the idle bank while the filters play, and one that comes
+// during a crossfade waits for its end). Gains
 // that come from modulation targets (input level, feedback, cross feedback,
 // levels and pans) feed the mixers as producers, so no mixer range clips
 // them.
@@ -228,7 +234,8 @@ private:
 
     // The input level behind the switch fade (both lines read it).
     std::unique_ptr<SwitchFade::Gain> inputFade_;
-    std::array<std::unique_ptr<MultiDesignFilter::ParallelUnit>, 2> filterUnits_;
+    // The filter positions' units in two banks, and the filters' design.
+    std::unique_ptr<FilterCombo::Banks> filterBanks_;
     // The input gain of every filter of the combinations: 1, set nowhere.
     std::unique_ptr<FloatParameterSource> filterGain_;
     // Owned by the processor base's channel list.

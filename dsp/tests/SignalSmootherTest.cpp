@@ -194,6 +194,42 @@ TEST_F(Smoother, NonFiniteInputDoesNotStickInTheState) {
         ASSERT_TRUE(std::isfinite(v));
 }
 
+// Two smoothers reading the same signal from different states come near
+// each other as the smoothing forgets the past (isNear), and one that takes
+// the other's state gives its samples bit for bit from then on.
+TEST_F(Smoother, ASmootherNearAnotherTakesItsStateAndThenAgrees) {
+    RampSource ramp(e, 0.001f);
+    SignalSmoother other(e);
+    for (SignalSmoother* s : {&smoother, &other}) {
+        s->smoothMethod.setValue(SignalSmoother::kRectify);
+        s->setInput(&ramp);
+    }
+    // The other starts from a louder past.
+    StepSource loud(e, 4.0f, false);
+    other.setInput(&loud);
+    for (int b = 0; b < 200; ++b)
+        runChunk(e, other, 128);
+    other.setInput(&ramp);
+    int blocks = 0;
+    for (; blocks < 2000 && !other.isNear(smoother); ++blocks) {
+        e.nextBlock();
+        smoother.pull(128);
+        other.pull(128);
+        e.process(128, 0);
+    }
+    EXPECT_GT(blocks, 10);
+    EXPECT_LT(blocks, 2000);
+    EXPECT_NE(other.getLow(), smoother.getLow());
+    other.takeStateOf(smoother);
+    for (int b = 0; b < 20; ++b) {
+        e.nextBlock();
+        const wave::BasicBlock<float>& a = smoother.pull(128);
+        const wave::BasicBlock<float>& c = other.pull(128);
+        ASSERT_EQ(std::memcmp(a.data(), c.data(), 128 * sizeof(float)), 0) << b;
+        e.process(128, 0);
+    }
+}
+
 // Plays a block pattern: noise, a constant block, a block with a NaN.
 class PatternSource : public wave::Source {
 public:

@@ -20,9 +20,8 @@ const MultiDesignFilter::Style& characteristics() {
 struct ComboFixture : ::testing::Test {
     ComboFixture() {
         e.setSampleRate(48000.0f);
-        units[0] = std::make_unique<MultiDesignFilter::ParallelUnit>(e, characteristics());
-        units[1] = std::make_unique<MultiDesignFilter::ParallelUnit>(e, characteristics());
-        controls.units = {units[0].get(), units[1].get()};
+        banks = std::make_unique<FilterCombo::Banks>(e, characteristics());
+        controls.banks = banks.get();
         controls.frequency = {&frequency, &frequency};
     }
     std::unique_ptr<FilterCombo> make(int channel, FilterRouting routing) {
@@ -31,17 +30,21 @@ struct ComboFixture : ::testing::Test {
         combo->setInput(&input);
         return combo;
     }
-    // Both filters set alike: enabled or not, characteristic, response LP, slope 24.
-    static void configure(FilterCombo& c, int k, bool enabled, int characteristic, int response) {
+    // Filter k enabled or not; its position's characteristic and response,
+    // slope 24 (taken at once: nothing has played yet).
+    void configure(FilterCombo& c, int k, bool enabled, int characteristic, int response) {
         c.setEnabled(k, enabled);
-        c.setCharacteristic(k, characteristic);
-        c.setResponse(k, response);
-        c.setSlope(k, 1);
+        banks->setCharacteristic(k, characteristic);
+        banks->setResponse(k, response);
+        banks->setSlope(k, 1);
+        banks->update();
     }
+    // Runs blocks as the processor does (the banks' update first).
     std::vector<float> run(wave::Producer& output, int blocks) {
         std::vector<float> all;
         for (int b = 0; b < blocks; ++b) {
             e.nextBlock();
+            banks->update();
             const float* y = output.pull(128).data();
             all.insert(all.end(), y, y + 128);
             e.process(128, 0);
@@ -55,7 +58,7 @@ struct ComboFixture : ::testing::Test {
                                           0.3f * std::sin(1.3f * static_cast<float>(i));
                                }};
     test::ConstantSource frequency{e, std::log2(1500.0f)};
-    std::unique_ptr<MultiDesignFilter::ParallelUnit> units[2];
+    std::unique_ptr<FilterCombo::Banks> banks;
     FilterCombo::Controls controls;
 };
 
@@ -121,13 +124,16 @@ TEST_F(ComboFixture, PerChannelGivesEachChannelItsFilter) {
 TEST_F(ComboFixture, SlopeAndCharacteristicIndices) {
     auto c = make(0, FilterRouting::kSerial);
     for (int i = 0; i < 3; ++i) {
-        c->setSlope(0, i);
+        banks->setSlope(0, i);
+        banks->update();
         EXPECT_EQ(c->getFilter(0).slope.getValue(), static_cast<GenericFilter::Slope>(i + 1));
     }
-    c->setCharacteristic(0, 10);
+    banks->setCharacteristic(0, 10);
+    banks->update();
     EXPECT_EQ(c->getFilter(0).chosenSlot(), 10);
-    EXPECT_EQ(c->getFilter(0).getParallelUnit(), &units[0]->biquadUnit());
-    c->setCharacteristic(0, 2);
+    EXPECT_EQ(c->getFilter(0).getParallelUnit(), &banks->unit(c->liveBank(), 0).biquadUnit());
+    banks->setCharacteristic(0, 2);
+    banks->update();
     EXPECT_EQ(c->getFilter(0).chosenSlot(), 2);
 }
 
@@ -204,4 +210,153 @@ TEST_F(ComboFixture, ARoutingChangeWhilePlayingCrossfades) {
                                                   ? static_cast<wave::Producer*>(&c->getFilter(0))
                                                   : &input);
     }
+}
+
+namespace {
+float largestStep(const std::vector<float>& y, std::size_t from, std::size_t to) {
+    float largest = 0.0f;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i)
+        largest = std::max(largest, std::fabs(y[i] - y[i - 1]));
+    return largest;
+}
+} // namespace
+
+// A new design while the combination plays crossfades over 20 ms from the
+// live bank's filters to the other bank's, which take the whole new design:
+// the output moves no faster than the signal itself does. Both banks are
+// computed during the fade; after it only the new one is, its output the
+// routed output's block itself, and the settled routing is offered again.
+TEST_F(ComboFixture, ADesignChangeWhilePlayingCrossfadesToTheOtherBank) {
+    for (int change : {0, 1, 2}) { // response, characteristic, slope
+        SCOPED_TRACE(change);
+        auto c = make(0, FilterRouting::kSerial);
+        configure(*c, 0, true, 3, 0);
+        configure(*c, 1, true, 3, 0);
+        std::vector<float> y = run(*c->getOutput(), 40);
+        const int from = c->liveBank();
+        EXPECT_NE(c->settledSource(), nullptr);
+        if (change == 0) banks->setResponse(0, 1);
+        if (change == 1) banks->setCharacteristic(0, 10);
+        if (change == 2) banks->setSlope(0, 2);
+        const std::size_t at = y.size();
+        const std::vector<float> first = run(*c->getOutput(), 1);
+        y.insert(y.end(), first.begin(), first.end());
+        EXPECT_EQ(c->liveBank(), 1 - from);
+        EXPECT_TRUE(c->isCrossfading());
+        EXPECT_EQ(c->settledSource(), nullptr);
+        EXPECT_TRUE(c->bankFilter(from, 0).isComputedThisBlock());
+        EXPECT_TRUE(c->getFilter(0).isComputedThisBlock());
+        const MultiDesignFilter& changed = c->getFilter(0);
+        EXPECT_EQ(changed.response.getValue(),
+                  change == 0 ? GenericFilter::kHighPass : GenericFilter::kLowPass);
+        EXPECT_EQ(changed.chosenSlot(), change == 1 ? 10 : 3);
+        EXPECT_EQ(changed.slope.getValue(), change == 2 ? GenericFilter::kSlope48 : GenericFilter::kSlope24);
+        // The other position keeps its design on the new bank.
+        EXPECT_EQ(c->getFilter(1).chosenSlot(), 3);
+        EXPECT_EQ(c->getFilter(1).slope.getValue(), GenericFilter::kSlope24);
+        // The old bank's filters are as they were.
+        EXPECT_EQ(c->bankFilter(from, 0).response.getValue(), GenericFilter::kLowPass);
+        EXPECT_EQ(c->bankFilter(from, 0).chosenSlot(), 3);
+
+        const std::vector<float> after = run(*c->getOutput(), 40);
+        y.insert(y.end(), after.begin(), after.end());
+        const float before = largestStep(y, at - 1280, at);
+        const float settled = largestStep(y, y.size() - 1280, y.size());
+        EXPECT_LT(largestStep(y, at - 1, at + 2560), 1.1f * std::max(before, settled));
+
+        EXPECT_FALSE(c->isCrossfading());
+        EXPECT_FALSE(banks->isCrossfading());
+        EXPECT_FALSE(c->bankFilter(from, 0).isComputedThisBlock());
+        EXPECT_FALSE(c->bankFilter(from, 1).isComputedThisBlock());
+        EXPECT_TRUE(c->getFilter(0).isComputedThisBlock());
+        EXPECT_EQ(&c->getOutput()->getCurrentBlock(), &c->getRoutedOutput()->getCurrentBlock());
+        EXPECT_NE(c->settledSource(), nullptr);
+    }
+}
+
+// A design change takes effect at once, in the live bank's filters and
+// without a crossfade, where nothing would be heard of one: when the
+// combination's output was not pulled in the block that just ended, when
+// no sample has passed since the environment's last reset mark (a light
+// reset or a full one), and when both filters are off.
+TEST_F(ComboFixture, ADesignChangeTakesEffectAtOnceWhereNothingPlays) {
+    enum class Before { kNotPulled, kLightReset, kFullReset, kFiltersOff };
+    for (Before before : {Before::kNotPulled, Before::kLightReset, Before::kFullReset, Before::kFiltersOff}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        auto c = make(0, FilterRouting::kSerial);
+        const bool on = before != Before::kFiltersOff;
+        configure(*c, 0, on, 3, 0);
+        configure(*c, 1, on, 3, 0);
+        run(*c->getOutput(), 20);
+        if (before == Before::kNotPulled) {
+            e.nextBlock();
+            e.process(128, 0);
+        }
+        if (before == Before::kLightReset) e.reset(wave::Environment::kResetLight);
+        if (before == Before::kFullReset) e.reset(wave::Environment::kResetActive);
+        const int live = c->liveBank();
+        banks->setResponse(0, 2);
+        run(*c->getOutput(), 1);
+        EXPECT_EQ(c->liveBank(), live);
+        EXPECT_FALSE(c->isCrossfading());
+        EXPECT_FALSE(banks->isCrossfading());
+        EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kBandPass);
+        EXPECT_FALSE(c->bankFilter(1 - live, 0).isComputedThisBlock());
+        // Heard now, the next change crossfades.
+        if (on) {
+            banks->setResponse(0, 0);
+            run(*c->getOutput(), 1);
+            EXPECT_TRUE(c->isCrossfading());
+        }
+    }
+}
+
+// Changes that come between two blocks make one crossfade; those that come
+// while a crossfade runs wait for its end and are taken as one: the banks
+// then flip again to what was asked last, or stay when that is what the
+// live bank already plays. A reset ends a running crossfade at once.
+TEST_F(ComboFixture, ChangesDuringACrossfadeWaitForItsEnd) {
+    auto c = make(0, FilterRouting::kSerial);
+    configure(*c, 0, true, 3, 0);
+    configure(*c, 1, true, 3, 0);
+    run(*c->getOutput(), 20);
+    const int first = c->liveBank();
+    banks->setResponse(0, 1); // LP to HP, 24 to 48: to the other bank
+    banks->setSlope(0, 2);
+    run(*c->getOutput(), 2);
+    EXPECT_EQ(c->getFilter(0).slope.getValue(), GenericFilter::kSlope48);
+    banks->setCharacteristic(1, 10);
+    banks->setResponse(0, 2);
+    run(*c->getOutput(), 1);
+    // Still the first crossfade, to HP.
+    EXPECT_EQ(c->liveBank(), 1 - first);
+    EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kHighPass);
+    EXPECT_EQ(c->getFilter(1).chosenSlot(), 3);
+    run(*c->getOutput(), 6);
+    // Over after 20 ms (7.5 blocks), at the start of the ninth block since
+    // the first change: back to the first bank with both later changes.
+    EXPECT_EQ(c->liveBank(), first);
+    EXPECT_TRUE(c->isCrossfading());
+    EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kBandPass);
+    EXPECT_EQ(c->getFilter(1).chosenSlot(), 10);
+    EXPECT_EQ(c->bankFilter(1 - first, 0).response.getValue(), GenericFilter::kHighPass);
+
+    // A change and its undoing during the crossfade: nothing more to do.
+    banks->setSlope(0, 0);
+    banks->setSlope(0, 2);
+    run(*c->getOutput(), 10);
+    EXPECT_EQ(c->liveBank(), first);
+    EXPECT_FALSE(c->isCrossfading());
+
+    // A reset during a crossfade ends it; a change then waits no more (and
+    // takes effect at once, nothing having played since the reset).
+    banks->setResponse(0, 0);
+    run(*c->getOutput(), 1);
+    EXPECT_TRUE(c->isCrossfading());
+    e.reset(wave::Environment::kResetLight);
+    banks->setResponse(0, 1);
+    run(*c->getOutput(), 1);
+    EXPECT_EQ(c->liveBank(), 1 - first);
+    EXPECT_FALSE(c->isCrossfading());
+    EXPECT_EQ(c->getFilter(0).response.getValue(), GenericFilter::kHighPass);
 }

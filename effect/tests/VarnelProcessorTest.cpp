@@ -1611,6 +1611,70 @@ TEST(VarnelProcessor, NoControlClicksWhileAToneIsPlaying) {
     }
 }
 
+// A new response, characteristic or slope of a filter, or the filter switched
+// off, while a steady tone plays through a factory preset that filters it
+// (one event at 1.5 s): in each output the largest levelled |second
+// difference| in the second after the change stays within twice the larger
+// of the steady state before it and the new setting's own (the preset with
+// the new value from the start), and the second after it is at most 1 dB
+// louder than the louder of the two settings alone. The filters of a
+// position share one design, so every change reaches all four of them, in
+// the feedback paths as in the outputs.
+//
+// Driven Resonance's slope is the exception to the 1 dB: for a delay's time
+// after the change the echoes that the steep resonant slope shaped come out
+// through the gentle one, and with the dry tone they sum 1.6 dB above the new
+// setting's own level (the old one is 6 dB below it). That is the sound of the
+// change itself, not of the switch: the wet signal alone, or the same change
+// without feedback, stays within 0.1 dB, and changing the slope at once,
+// without a crossfade, gives the same 1.6 dB.
+TEST(VarnelProcessor, AFilterDesignChangeWhileAToneIsPlayingMakesNoClick) {
+    struct Row {
+        const char* preset;
+        const char* parameter;
+        const char* from;
+        const char* to;
+        double overshootDb = 1.0;
+    };
+    std::vector<Row> rows = {
+        {"Dark Tape Echo", "Filter 1 Response", "LP", "HP"},
+        {"Dark Tape Echo", "Filter 1 Response", "LP", "BP"},
+        {"Dark Tape Echo", "Filter 1 Slope", "24", "12"},
+        {"Dark Tape Echo", "Filter 1 Enabled", "Enabled", "Disabled"},
+        {"Driven Resonance", "Filter 1 Slope", "48", "12", 2.0},
+    };
+    for (const char* to : {"Zentor Prime", "Gentle", "Raw", "Metal", "Easy Going", "Smooth", "Hard", "Hollow",
+                           "Extreme", "Clean"})
+        rows.push_back({"Dark Tape Echo", "Filter 1 Characteristic", "Tube", to});
+    const std::map<std::string, std::string> bundle = test::bundledPresets();
+    const std::size_t at = test::framesOf(kSettleSeconds);
+    const std::size_t window = test::framesOf(kHeardSeconds);
+    const std::vector<float> tone = test::listeningSine(at + window + 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.preset << ": " << row.parameter << " " << row.from << " to " << row.to);
+        const std::vector<float> values = test::presetValues(test::factoryPreset(bundle, row.preset));
+        test::ListeningProcessor switched;
+        switched.setAll(values);
+        const std::int32_t index = switched.parameter(row.parameter).getIndex();
+        ASSERT_LT(static_cast<std::size_t>(index), values.size());
+        EXPECT_EQ(values[static_cast<std::size_t>(index)], switched.valueOf(row.parameter, row.from));
+        switched.render(tone, tone, switched.step(at, row.parameter, row.to));
+        test::ListeningProcessor alone;
+        alone.setAll(values);
+        alone.set(row.parameter, row.to);
+        alone.render(tone, tone);
+        const std::vector<float>* outputs[2][2] = {{&switched.left, &alone.left},
+                                                   {&switched.right, &alone.right}};
+        for (std::size_t side = 0; side < 2; ++side) {
+            const test::HeardSwitch heard =
+                test::heardSwitch(*outputs[side][0], *outputs[side][1], at, window);
+            EXPECT_LE(heard.ratio, 2.0) << "output " << side;
+            EXPECT_LE(heard.overshootDb, row.overshootDb) << "output " << side;
+        }
+    }
+}
+
 namespace {
 // A change of delay 1's time, heard in either read style.
 enum class TimeChange { kStep, kDrag, kSync, kTempo };
