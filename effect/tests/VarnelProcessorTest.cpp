@@ -1613,21 +1613,24 @@ TEST(VarnelProcessor, NoControlClicksWhileAToneIsPlaying) {
 
 // A new response, characteristic or slope of a filter, or the filter switched
 // off, while a steady tone plays through a factory preset that filters it
-// (one event at 1.5 s): in each output the largest levelled |second
-// difference| in the second after the change stays within twice the larger
-// of the steady state before it and the new setting's own (the preset with
-// the new value from the start), and the second after it is at most 1 dB
-// louder than the louder of the two settings alone. The filters of a
-// position share one design, so every change reaches all four of them, in
-// the feedback paths as in the outputs.
+// (one event at 1.5 s), as test::heardSwitch measures it: in each output the
+// largest levelled |second difference| in the 1.5 s after the change stays
+// within twice the larger of the steady state before it and the new
+// setting's own (the preset with the new value from the start), and the
+// second after it is at most 1 dB louder than the loudest either setting
+// plays the tone on its own. The filters of a position share one design, so
+// every change reaches all four of them, in the feedback paths as in the
+// outputs.
 //
 // Driven Resonance's slope is the exception to the 1 dB: for a delay's time
-// after the change the echoes that the steep resonant slope shaped come out
-// through the gentle one, and with the dry tone they sum 1.6 dB above the new
-// setting's own level (the old one is 6 dB below it). That is the sound of the
-// change itself, not of the switch: the wet signal alone, or the same change
-// without feedback, stays within 0.1 dB, and changing the slope at once,
-// without a crossfade, gives the same 1.6 dB.
+// after the change the lines still hold what the steep resonant slope fed
+// back (+12 dB into them), and through the gentle slope's phase at the tone
+// that echo meets the dry tone in step where the steep slope's met it
+// against it: 0.66 in the left output, where the old setting plays 0.23 and
+// the new one at most 0.57 (1.3 dB). That is the sound of the change itself,
+// not of the switch: the wet signal alone, or the same change without
+// feedback, stays within 0.1 dB, and changing the slope at once, without a
+// crossfade, gives the same level.
 TEST(VarnelProcessor, AFilterDesignChangeWhileAToneIsPlayingMakesNoClick) {
     struct Row {
         const char* preset;
@@ -1641,15 +1644,17 @@ TEST(VarnelProcessor, AFilterDesignChangeWhileAToneIsPlayingMakesNoClick) {
         {"Dark Tape Echo", "Filter 1 Response", "LP", "BP"},
         {"Dark Tape Echo", "Filter 1 Slope", "24", "12"},
         {"Dark Tape Echo", "Filter 1 Enabled", "Enabled", "Disabled"},
-        {"Driven Resonance", "Filter 1 Slope", "48", "12", 2.0},
+        {"Driven Resonance", "Filter 1 Slope", "48", "12", 1.5},
     };
     for (const char* to : {"Zentor Prime", "Gentle", "Raw", "Metal", "Easy Going", "Smooth", "Hard", "Hollow",
                            "Extreme", "Clean"})
         rows.push_back({"Dark Tape Echo", "Filter 1 Characteristic", "Tube", to});
     const std::map<std::string, std::string> bundle = test::bundledPresets();
     const std::size_t at = test::framesOf(kSettleSeconds);
-    const std::size_t window = test::framesOf(kHeardSeconds);
-    const std::vector<float> tone = test::listeningSine(at + window + 1);
+    const std::size_t window = test::framesOf(1.5);
+    const std::vector<float> tone = test::listeningSine(at + window + test::framesOf(0.1));
+    const std::vector<float> atOnce = test::listeningSine(tone.size(), test::kListeningFrequency,
+                                                          test::kListeningPeak, test::kListeningRate, 0.0);
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message()
                      << row.preset << ": " << row.parameter << " " << row.from << " to " << row.to);
@@ -1660,15 +1665,18 @@ TEST(VarnelProcessor, AFilterDesignChangeWhileAToneIsPlayingMakesNoClick) {
         ASSERT_LT(static_cast<std::size_t>(index), values.size());
         EXPECT_EQ(values[static_cast<std::size_t>(index)], switched.valueOf(row.parameter, row.from));
         switched.render(tone, tone, switched.step(at, row.parameter, row.to));
-        test::ListeningProcessor alone;
-        alone.setAll(values);
-        alone.set(row.parameter, row.to);
+        test::ListeningProcessor alone, aloneAtOnce;
+        for (test::ListeningProcessor* p : {&alone, &aloneAtOnce}) {
+            p->setAll(values);
+            p->set(row.parameter, row.to);
+        }
         alone.render(tone, tone);
-        const std::vector<float>* outputs[2][2] = {{&switched.left, &alone.left},
-                                                   {&switched.right, &alone.right}};
+        aloneAtOnce.render(atOnce, atOnce);
+        const std::vector<float>* outputs[2][3] = {{&switched.left, &alone.left, &aloneAtOnce.left},
+                                                   {&switched.right, &alone.right, &aloneAtOnce.right}};
         for (std::size_t side = 0; side < 2; ++side) {
             const test::HeardSwitch heard =
-                test::heardSwitch(*outputs[side][0], *outputs[side][1], at, window);
+                test::heardSwitch(*outputs[side][0], *outputs[side][1], *outputs[side][2], at, window);
             EXPECT_LE(heard.ratio, 2.0) << "output " << side;
             EXPECT_LE(heard.overshootDb, row.overshootDb) << "output " << side;
         }
