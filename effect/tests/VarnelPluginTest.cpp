@@ -26,6 +26,24 @@ namespace {
 
 class VarnelPluginTest : public test::VarnelTest {
 protected:
+    // The model and its processor behind the framework's adapter, the
+    // processor activated and reset.
+    struct Rig {
+        VarnelPlugin* model; // owned by the host
+        std::unique_ptr<test::TestHost> host;
+        VarnelProcessor& processor() { return static_cast<VarnelProcessor&>(host->getProcessor()); }
+    };
+    Rig makeRig(float rate) {
+        auto* model = new VarnelPlugin(name_);
+        const UnifiedPluginAdapter::ProcessorFactory factory = VarnelPlugin::processorFactory();
+        Rig rig{model, std::make_unique<test::TestHost>(model, factory(model->getChannelLayout()))};
+        rig.host->setProcessorFactory(factory);
+        rig.host->initialize();
+        rig.processor().activate(rate);
+        rig.processor().reset();
+        return rig;
+    }
+
     std::string presetPath(const std::string& name) const { return presetFolder() + name + ".ztp"; }
     // A preset file in the main folder; returns its entry.
     PresetCacheEntry writePreset(const std::string& name, const std::string& bytes) {
@@ -226,15 +244,10 @@ TEST_F(VarnelPluginTest, CurrentVersionErrorsStayTheOrdinaryLoaders) {
 // values reach the audio, and the display exchange reads back exactly what
 // the processor wrote.
 TEST_F(VarnelPluginTest, RunsWithItsProcessorThroughTheAdapter) {
-    auto* model = new VarnelPlugin(name_);
-    const UnifiedPluginAdapter::ProcessorFactory factory = VarnelPlugin::processorFactory();
-    test::TestHost host(model, factory(model->getChannelLayout()));
-    host.setProcessorFactory(factory);
-    host.initialize();
-    auto& processor = static_cast<VarnelProcessor&>(host.getProcessor());
     constexpr float kRate = 48000.0f;
-    processor.activate(kRate);
-    processor.reset();
+    Rig rig = makeRig(kRate);
+    VarnelPlugin* model = rig.model;
+    VarnelProcessor& processor = rig.processor();
 
     auto setPlain = [model](const std::string& name, float plain) {
         AbstractPluginParameter* p = model->findParameter(name);
@@ -278,7 +291,7 @@ TEST_F(VarnelPluginTest, RunsWithItsProcessorThroughTheAdapter) {
     ASSERT_TRUE(processor.writeProcessorState(exchange));
     EXPECT_TRUE(model->readProcessorState(exchange));
     EXPECT_EQ(exchange.peek(), std::char_traits<char>::eof());
-    host.exchangeDisplayData();
+    rig.host->exchangeDisplayData();
 }
 
 // An A/B switch or an undo back to the start-up setting, after a modulated
@@ -290,21 +303,6 @@ TEST_F(VarnelPluginTest, AnABSwitchOrAnUndoLeavesNoTraceOfWhatPlayedBefore) {
     constexpr size_t kBlock = 512;
     enum class Back { kCompare, kUndo };
     enum class Restart { kReset, kReactivate };
-    struct Rig {
-        VarnelPlugin* model;
-        std::unique_ptr<test::TestHost> host;
-        VarnelProcessor& processor() { return static_cast<VarnelProcessor&>(host->getProcessor()); }
-    };
-    auto makeRig = [this] {
-        auto* model = new VarnelPlugin(name_);
-        const UnifiedPluginAdapter::ProcessorFactory factory = VarnelPlugin::processorFactory();
-        Rig rig{model, std::make_unique<test::TestHost>(model, factory(model->getChannelLayout()))};
-        rig.host->setProcessorFactory(factory);
-        rig.host->initialize();
-        rig.processor().activate(kRate);
-        rig.processor().reset();
-        return rig;
-    };
     // Blocks of stereo noise, or of an impulse and its echoes; the outputs,
     // left then right per block.
     auto play = [](VarnelProcessor& processor, size_t blocks, bool impulse, std::vector<float>* out) {
@@ -334,7 +332,7 @@ TEST_F(VarnelPluginTest, AnABSwitchOrAnUndoLeavesNoTraceOfWhatPlayedBefore) {
 
     std::vector<float> fresh;
     {
-        Rig rig = makeRig();
+        Rig rig = makeRig(kRate);
         fresh = answer(rig.processor());
     }
     const size_t echo = (18000 / kBlock) * 2 * kBlock + 18000 % kBlock; // left, 375 ms
@@ -346,7 +344,7 @@ TEST_F(VarnelPluginTest, AnABSwitchOrAnUndoLeavesNoTraceOfWhatPlayedBefore) {
         for (Restart restart : {Restart::kReset, Restart::kReactivate}) {
             SCOPED_TRACE(std::string(back == Back::kCompare ? "A/B switch" : "undo") +
                          (restart == Restart::kReset ? ", reset" : ", activated again"));
-            Rig rig = makeRig();
+            Rig rig = makeRig(kRate);
             rig.model->initSnapshotsForEditor(); // A and B, and the undo history, hold the start-up setting
             if (back == Back::kCompare) rig.model->getCompareStates()->toggle(); // to B
             ErrorResult result;
@@ -412,14 +410,9 @@ TEST_F(VarnelPluginTest, EveryWholeStateWhileAToneIsPlayingSwitchesWithoutAClick
     const PresetCacheEntry defaultSetting(presetFolder() + "Default Setting.ztp");
     for (WholeState way : {WholeState::kPresetLoad, WholeState::kCompare, WholeState::kUndo}) {
         SCOPED_TRACE(static_cast<int>(way));
-        auto* model = new VarnelPlugin(name_);
-        const UnifiedPluginAdapter::ProcessorFactory factory = VarnelPlugin::processorFactory();
-        test::TestHost host(model, factory(model->getChannelLayout()));
-        host.setProcessorFactory(factory);
-        host.initialize();
-        auto& processor = static_cast<VarnelProcessor&>(host.getProcessor());
-        processor.activate(test::kListeningRate);
-        processor.reset();
+        Rig rig = makeRig(test::kListeningRate);
+        VarnelPlugin* model = rig.model;
+        VarnelProcessor& processor = rig.processor();
         model->initSnapshotsForEditor(); // A, B and the undo history hold the start-up setting
         if (way == WholeState::kCompare) model->getCompareStates()->toggle(); // to B
         ErrorResult result;
