@@ -21,7 +21,7 @@ SwitchFade::Gain::~Gain() {
 void SwitchFade::Gain::produce(wave::BasicBlock<float>* block, int count, wave::ProduceMode) noexcept {
     wave::Environment& e = getEnvironment();
     const wave::BasicBlock<float>& in = wave::Producer::pull(source_, e, count);
-    if (fade_.isIdle()) {
+    if (fade_.isResting()) {
         // No fade: the source's block, and its pulls from now on.
         setCurrentBlock(in);
         setForward(source_);
@@ -111,7 +111,7 @@ bool SwitchFade::isOut() const noexcept {
     return phase_ == Phase::kOut && getEnvironment().getSamplePosition() >= endPosition();
 }
 
-bool SwitchFade::isIdle() const noexcept {
+bool SwitchFade::isResting() const noexcept {
     return phase_ == Phase::kIdle ||
            (phase_ == Phase::kIn && getEnvironment().getSamplePosition() >= endPosition());
 }

@@ -63,7 +63,7 @@ public:
     // Faded out: the gain is 0 from the environment's sample position on.
     bool isOut() const noexcept;
     // No fade from the environment's sample position on (a fade in ended).
-    bool isIdle() const noexcept;
+    bool isResting() const noexcept;
 
     // The fade's gains for the current block (computed once a block).
     const wave::BasicBlock<float>& gainBlock(int count) noexcept;

@@ -64,7 +64,7 @@ TEST_F(Faded, FadesOutAndInAlongHalfACosine) {
         EXPECT_NEAR(out[static_cast<std::size_t>(t)], expected, 1e-6) << t;
     }
     block(16);
-    EXPECT_TRUE(fade.isIdle());
+    EXPECT_TRUE(fade.isResting());
     EXPECT_EQ(gain.getForward(), &level);
     EXPECT_EQ(&gain.pull(16), &level.getCurrentBlock());
 }
@@ -84,7 +84,7 @@ TEST_F(Faded, TurnsWithoutAStepAndEndsAtAReset) {
     for (std::size_t t = 1; t < out.size(); ++t)
         EXPECT_LT(std::fabs(out[t] - out[t - 1]), 2.0f * 3.1416f / 48.0f + 1e-5f) << t;
     e.reset(Environment::kResetActive);
-    EXPECT_TRUE(fade.isIdle());
+    EXPECT_TRUE(fade.isResting());
     EXPECT_EQ(block(16), std::vector<float>(16, 2.0f));
 }
 
