@@ -78,16 +78,18 @@ void SwitchFade::removeGain(const Gain& gain) noexcept {
     }
 }
 
+double SwitchFade::through() const noexcept {
+    const std::uint64_t now = getEnvironment().getSamplePosition();
+    return now < endPosition() ? static_cast<double>(now - start_) / static_cast<double>(length_) : 1.0;
+}
+
 void SwitchFade::fadeOut() noexcept {
     if (phase_ == Phase::kOut) return;
-    const std::uint64_t now = getEnvironment().getSamplePosition();
     // A fade in that has not ended turns back where the fade out has the
     // gain it came to: t samples into a fade in, the fade out's length - t.
-    double through = 1.0;
-    if (phase_ == Phase::kIn && now < endPosition())
-        through = static_cast<double>(now - start_) / static_cast<double>(length_);
+    const double passed = phase_ == Phase::kIn ? through() : 1.0;
     length_ = lengthInSamples();
-    begin(Phase::kOut, static_cast<std::uint64_t>(static_cast<double>(length_) * (1.0 - through)));
+    begin(Phase::kOut, static_cast<std::uint64_t>(static_cast<double>(length_) * (1.0 - passed)));
 }
 
 void SwitchFade::fadeIn() noexcept {
@@ -97,10 +99,7 @@ void SwitchFade::fadeIn() noexcept {
 
 void SwitchFade::turnBack() noexcept {
     if (phase_ != Phase::kOut) return;
-    const std::uint64_t now = getEnvironment().getSamplePosition();
-    const double through =
-        now < endPosition() ? static_cast<double>(now - start_) / static_cast<double>(length_) : 1.0;
-    begin(Phase::kIn, static_cast<std::uint64_t>(static_cast<double>(length_) * (1.0 - through)));
+    begin(Phase::kIn, static_cast<std::uint64_t>(static_cast<double>(length_) * (1.0 - through())));
 }
 
 bool SwitchFade::isFadingOut() const noexcept {

@@ -81,6 +81,8 @@ private:
     // Starts a half into samples in (the gains compute again).
     void begin(Phase phase, std::uint64_t into) noexcept;
     std::uint64_t endPosition() const noexcept { return start_ + static_cast<std::uint64_t>(length_); }
+    // How far the running half has come at the sample position (1: over).
+    double through() const noexcept;
 
     Phase phase_ = Phase::kIdle;
     // Where the running half started, and its length in samples.

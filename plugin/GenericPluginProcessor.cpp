@@ -322,10 +322,7 @@ void GenericPluginProcessor::activate(float sampleRate) {
     environment_.setSampleRate(sampleRate);
     // Room for a few whole states behind a switch.
     const std::size_t room = 4 * static_cast<std::size_t>(std::max(getNumParameters(), 0)) + 64;
-    if (heldChanges_.capacity() < room) {
-        if (switchHeld_) applyHeldChanges();
-        heldChanges_.reserve(room);
-    }
+    heldChanges_.reserve(room);
     if (bypassProcessor_ && bypassProcessor_->getBuiltLatency() != getLatency())
         bypassProcessor_->buildLatencyDelays(getLatency());
     active_ = true;

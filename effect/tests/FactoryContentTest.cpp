@@ -21,7 +21,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,6 +119,20 @@ std::set<std::string> unitsShown(const AbstractPluginParameter& p) {
     return units;
 }
 
+// A fresh processor at rate given the preset's values, as the adapter hands
+// them over, the transport at 120 bpm.
+std::unique_ptr<VarnelProcessor> processorWith(const std::string& preset, float rate) {
+    auto processor = std::make_unique<VarnelProcessor>();
+    processor->activate(rate);
+    processor->reset();
+    processor->tempoChanged(120.0f, 0.0f);
+    const std::vector<float> values = test::presetValues(preset);
+    EXPECT_EQ(values.size(), static_cast<size_t>(processor->getNumParameters()));
+    for (size_t i = 0; i < values.size(); ++i)
+        processor->getParameter(static_cast<int32_t>(i))->setValue(values[i], 0);
+    return processor;
+}
+
 // Renders a half-second noise burst at -6 dBFS and five and a half seconds
 // of silence through a fresh processor given the preset's values (as the
 // adapter hands them over). Per block: the stereo energy; peak: the largest
@@ -129,18 +142,7 @@ std::vector<double> renderBurst(const std::string& preset, float& peak) {
     constexpr size_t kBlock = 512;
     const size_t burst = static_cast<size_t>(kRate / 2);
     const size_t total = static_cast<size_t>(kRate * 6);
-    auto processor = std::make_unique<VarnelProcessor>();
-    processor->activate(kRate);
-    processor->reset();
-    processor->tempoChanged(120.0f, 0.0f);
-    uint32_t count = 0;
-    std::memcpy(&count, preset.data() + 8, 4);
-    EXPECT_EQ(count, static_cast<uint32_t>(processor->getNumParameters()));
-    for (uint32_t i = 0; i < count && 12 + 4 * size_t(i) + 4 <= preset.size(); ++i) {
-        float value = 0.0f;
-        std::memcpy(&value, preset.data() + 12 + 4 * size_t(i), 4);
-        processor->getParameter(static_cast<int32_t>(i))->setValue(value, 0);
-    }
+    const std::unique_ptr<VarnelProcessor> processor = processorWith(preset, kRate);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     std::vector<float> left(kBlock), right(kBlock), outLeft(kBlock), outRight(kBlock);
@@ -222,14 +224,7 @@ std::array<std::vector<float>, 2> renderCentredNote(const std::string& preset) {
         input[kNoteStart + i] =
             kNotePeak * static_cast<float>(window * std::sin(2.0 * kPi * 441.0 * t / double(kNoteRate)));
     }
-    auto processor = std::make_unique<VarnelProcessor>();
-    processor->activate(kNoteRate);
-    processor->reset();
-    processor->tempoChanged(120.0f, 0.0f);
-    const std::vector<float> values = test::presetValues(preset);
-    EXPECT_EQ(values.size(), static_cast<size_t>(processor->getNumParameters()));
-    for (size_t i = 0; i < values.size(); ++i)
-        processor->getParameter(static_cast<int32_t>(i))->setValue(values[i], 0);
+    const std::unique_ptr<VarnelProcessor> processor = processorWith(preset, kNoteRate);
     std::array<std::vector<float>, 2> output = {std::vector<float>(total), std::vector<float>(total)};
     for (size_t at = 0; at < total; at += kBlock) {
         const size_t count = std::min(kBlock, total - at);

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -277,6 +279,26 @@ inline HeardSwitch heardSwitch(const std::vector<float>& switched, const std::ve
     const double peakAfter = peakIn(switched, at, at + framesOf(1.0));
     return {steady > 0.0 ? after / steady : 0.0,
             peak > 0.0 && peakAfter > 0.0 ? 20.0 * std::log10(peakAfter / peak) : 0.0};
+}
+
+// A setting on its own, as heardSwitch hears a switch against it: both
+// outputs of the tone faded in, and of the tone starting at once, frames
+// long, through a processor that setup gave the setting.
+struct AloneRenders {
+    std::array<std::vector<float>, 2> fadedIn, atOnce;
+};
+
+inline AloneRenders renderAlone(std::size_t frames, const std::function<void(ListeningProcessor&)>& setup) {
+    AloneRenders r;
+    for (bool fadedIn : {true, false}) {
+        ListeningProcessor v;
+        setup(v);
+        const std::vector<float> tone = listeningSine(frames, kListeningFrequency, kListeningPeak,
+                                                      kListeningRate, fadedIn ? kFadeInSeconds : 0.0);
+        v.render(tone, tone);
+        (fadedIn ? r.fadedIn : r.atOnce) = {v.left, v.right};
+    }
+    return r;
 }
 
 // The largest |x[t] - x[t - 1]| for t in [from, to).

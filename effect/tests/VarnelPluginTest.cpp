@@ -394,18 +394,9 @@ TEST_F(VarnelPluginTest, EveryWholeStateWhileAToneIsPlayingSwitchesWithoutAClick
     const std::vector<float> tone = test::listeningSine(frames);
     const std::map<std::string, std::string> bundle = test::bundledPresets();
     const std::vector<float> startUp = test::presetValues(test::factoryPreset(bundle, "Default Setting"));
-    // The start-up setting on its own, the tone faded in and starting at once.
-    std::array<std::vector<float>, 2> alone, atOnce;
-    for (bool fadedIn : {true, false}) {
-        test::ListeningProcessor w;
-        w.setAll(startUp);
-        const std::vector<float> input =
-            fadedIn ? tone
-                    : test::listeningSine(frames, test::kListeningFrequency, test::kListeningPeak,
-                                          test::kListeningRate, 0.0);
-        w.render(input, input);
-        (fadedIn ? alone : atOnce) = {w.left, w.right};
-    }
+    // The start-up setting on its own.
+    const test::AloneRenders alone =
+        test::renderAlone(frames, [&](test::ListeningProcessor& p) { p.setAll(startUp); });
     const PresetCacheEntry driven(presetFolder() + "_3 Filters\\Driven Resonance.ztp");
     const PresetCacheEntry defaultSetting(presetFolder() + "Default Setting.ztp");
     for (WholeState way : {WholeState::kPresetLoad, WholeState::kCompare, WholeState::kUndo}) {
@@ -437,7 +428,7 @@ TEST_F(VarnelPluginTest, EveryWholeStateWhileAToneIsPlayingSwitchesWithoutAClick
         }
         for (std::size_t side = 0; side < 2; ++side) {
             const test::HeardSwitch heard =
-                test::heardSwitch(out[side], alone[side], atOnce[side], at, window);
+                test::heardSwitch(out[side], alone.fadedIn[side], alone.atOnce[side], at, window);
             EXPECT_LE(heard.ratio, 2.0) << "output " << side;
             EXPECT_LE(heard.overshootDb, 1.0) << "output " << side;
         }

@@ -1653,8 +1653,6 @@ TEST(VarnelProcessor, AFilterDesignChangeWhileAToneIsPlayingMakesNoClick) {
     const std::size_t at = test::framesOf(kSettleSeconds);
     const std::size_t window = test::framesOf(1.5);
     const std::vector<float> tone = test::listeningSine(at + window + test::framesOf(0.1));
-    const std::vector<float> atOnce = test::listeningSine(tone.size(), test::kListeningFrequency,
-                                                          test::kListeningPeak, test::kListeningRate, 0.0);
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message()
                      << row.preset << ": " << row.parameter << " " << row.from << " to " << row.to);
@@ -1665,18 +1663,14 @@ TEST(VarnelProcessor, AFilterDesignChangeWhileAToneIsPlayingMakesNoClick) {
         ASSERT_LT(static_cast<std::size_t>(index), values.size());
         EXPECT_EQ(values[static_cast<std::size_t>(index)], switched.valueOf(row.parameter, row.from));
         switched.render(tone, tone, switched.step(at, row.parameter, row.to));
-        test::ListeningProcessor alone, aloneAtOnce;
-        for (test::ListeningProcessor* p : {&alone, &aloneAtOnce}) {
-            p->setAll(values);
-            p->set(row.parameter, row.to);
-        }
-        alone.render(tone, tone);
-        aloneAtOnce.render(atOnce, atOnce);
-        const std::vector<float>* outputs[2][3] = {{&switched.left, &alone.left, &aloneAtOnce.left},
-                                                   {&switched.right, &alone.right, &aloneAtOnce.right}};
+        const test::AloneRenders alone = test::renderAlone(tone.size(), [&](test::ListeningProcessor& p) {
+            p.setAll(values);
+            p.set(row.parameter, row.to);
+        });
+        const std::vector<float>* switchedOutputs[2] = {&switched.left, &switched.right};
         for (std::size_t side = 0; side < 2; ++side) {
-            const test::HeardSwitch heard =
-                test::heardSwitch(*outputs[side][0], *outputs[side][1], *outputs[side][2], at, window);
+            const test::HeardSwitch heard = test::heardSwitch(*switchedOutputs[side], alone.fadedIn[side],
+                                                              alone.atOnce[side], at, window);
             EXPECT_LE(heard.ratio, 2.0) << "output " << side;
             EXPECT_LE(heard.overshootDb, row.overshootDb) << "output " << side;
         }
@@ -1879,31 +1873,14 @@ struct WholeSwitch {
     std::string to;
 };
 
-// Both outputs of the tone through `from` switched to `to` at `at`, and
-// through `to` alone (the tone faded in, and starting at once).
-struct SwitchRenders {
-    std::array<std::vector<float>, 2> switched, alone, atOnce;
-};
-
-SwitchRenders renderSwitch(const std::vector<float>& from, const std::vector<float>& to, std::size_t at,
-                           std::size_t frames) {
+// Both outputs of the tone through `from` switched to `to` at `at`.
+std::array<std::vector<float>, 2> renderSwitch(const std::vector<float>& from, const std::vector<float>& to,
+                                               std::size_t at, std::size_t frames) {
     const std::vector<float> tone = test::listeningSine(frames);
-    SwitchRenders r;
     test::ListeningProcessor v;
     v.setAll(from);
     v.render(tone, tone, v.wholeState(at, to));
-    r.switched = {v.left, v.right};
-    test::ListeningProcessor w;
-    w.setAll(to);
-    w.render(tone, tone);
-    r.alone = {w.left, w.right};
-    const std::vector<float> atOnce = test::listeningSine(frames, test::kListeningFrequency,
-                                                          test::kListeningPeak, test::kListeningRate, 0.0);
-    test::ListeningProcessor u;
-    u.setAll(to);
-    u.render(atOnce, atOnce);
-    r.atOnce = {u.left, u.right};
-    return r;
+    return {v.left, v.right};
 }
 } // namespace
 
@@ -1929,12 +1906,15 @@ TEST(VarnelProcessor, PresetSwitchesWhileAToneIsPlayingMakeNoClickAndNoBurst) {
     const std::size_t window = test::framesOf(1.5);
     for (const WholeSwitch& s : switches) {
         SCOPED_TRACE(s.from + " to " + s.to);
-        const SwitchRenders r = renderSwitch(test::presetValues(test::factoryPreset(bundle, s.from)),
-                                             test::presetValues(test::factoryPreset(bundle, s.to)), at,
-                                             at + window + test::framesOf(0.1));
+        const std::vector<float> to = test::presetValues(test::factoryPreset(bundle, s.to));
+        const std::size_t frames = at + window + test::framesOf(0.1);
+        const std::array<std::vector<float>, 2> switched =
+            renderSwitch(test::presetValues(test::factoryPreset(bundle, s.from)), to, at, frames);
+        const test::AloneRenders alone =
+            test::renderAlone(frames, [&](test::ListeningProcessor& p) { p.setAll(to); });
         for (std::size_t side = 0; side < 2; ++side) {
             const test::HeardSwitch heard =
-                test::heardSwitch(r.switched[side], r.alone[side], r.atOnce[side], at, window);
+                test::heardSwitch(switched[side], alone.fadedIn[side], alone.atOnce[side], at, window);
             EXPECT_LE(heard.ratio, 2.0) << "output " << side;
             EXPECT_LE(heard.overshootDb, 1.0) << "output " << side;
         }
