@@ -16,6 +16,9 @@
 #   of its own alone would not mend a prefix made before). Wine leaves an
 #   existing folder be when it updates a prefix.
 # - The menu builder is off: no menus, file associations or icons anywhere.
+# - Wine's temporary folder (TMPDIR: wineserver's socket folder, which
+#   outlives the server) is in that home too, so runs leave nothing in the
+#   caller's temporary folder.
 # A prefix with a link out (one made before these rules) is mended on its
 # next use. Making and mending run under a lock, so parallel tests wait. The
 # debugger is off: a crash ends the program instead of waiting.
@@ -25,7 +28,7 @@ varnel_wine_environment() {
   export WINEPREFIX="$1" WINEDEBUG=-all WINEARCH=win64
   export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
   export HOME="$varnel_home" XDG_CONFIG_HOME="$varnel_home/.config" XDG_DATA_HOME="$varnel_home/.local/share" \
-    XDG_STATE_HOME="$varnel_home/.local/state" XDG_CACHE_HOME="$varnel_home/.cache"
+    XDG_STATE_HOME="$varnel_home/.local/state" XDG_CACHE_HOME="$varnel_home/.cache" TMPDIR="$varnel_home/tmp"
   unset XDG_DESKTOP_DIR XDG_DOCUMENTS_DIR XDG_DOWNLOAD_DIR XDG_MUSIC_DIR XDG_PICTURES_DIR \
     XDG_VIDEOS_DIR XDG_TEMPLATES_DIR XDG_PUBLICSHARE_DIR
 }
@@ -50,7 +53,7 @@ varnel_wine_mend() {
 
 varnel_wine_prefix() {
   varnel_wine_environment "$1"
-  mkdir -p "$HOME"
+  mkdir -p "$TMPDIR"
   varnel_wine_is_ready "$1" && return 0
   mkdir -p "$(dirname "$1")"
   (
