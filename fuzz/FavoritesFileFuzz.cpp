@@ -3,11 +3,11 @@
 
 #include "foundation/Files.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/ScratchFolder.h"
 #include "plugin/PresetCache.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,12 +16,7 @@ namespace {
 using fuzz::check;
 
 std::string scratchFolder() {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "varnel-favorites-fuzz";
-    std::filesystem::create_directories(folder);
-    std::string path = folder.string() + "/";
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
+    return fuzz::internalForm(fuzz::scratchFolder()) + "\\";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "effect/VarnelPlugin.h"
 #include "fuzz/FuzzModel.h"
+#include "fuzz/ScratchFolder.h"
 #include "plugin/CollectionPresetLoader.h"
 #include "plugin/GenericPlugin.h"
 
@@ -20,8 +21,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -42,13 +41,11 @@ public:
 };
 
 // One effect model for the whole run (its start-up scans folders and reads
-// settings), with its settings and presets in a folder of its own.
+// settings), with its settings and presets in the scratch folder.
 VarnelPlugin& effect() {
     static std::unique_ptr<VarnelPlugin> plugin = [] {
         static std::string config, documents;
-        const std::filesystem::path root =
-            std::filesystem::temp_directory_path() / ("varnel-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
+        const std::filesystem::path& root = fuzz::scratchFolder();
         config = "XDG_CONFIG_HOME=" + (root / "config").string();
         documents = "XDG_DOCUMENTS_DIR=" + (root / "documents").string();
         putenv(config.data());

@@ -6,11 +6,11 @@
 #include "foundation/Files.h"
 #include "foundation/StringUtils.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/ScratchFolder.h"
 #include "plugin/PresetMetadata.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -19,12 +19,7 @@ namespace {
 using fuzz::check;
 
 std::string scratchFile() {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "varnel-metadata-fuzz";
-    std::filesystem::create_directories(folder);
-    std::string path = (folder / "preset.ztp").string();
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
+    return fuzz::internalForm(fuzz::scratchFolder() / "preset.ztp");
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 // preset bar does it. The check that enables Paste changes nothing; when it
 // refuses, Paste changes nothing either (the host-state chunk stays
 // byte-identical); when it accepts, every value stays finite and within its
-// range. The model is started once, in a temporary folder.
+// range. The model is started once, with its settings and presets in the
+// scratch folder.
 
 #include "editor/GenericPluginInterface.h"
 #include "editor/PresetBar.h"
 #include "fuzz/FuzzModel.h"
+#include "fuzz/ScratchFolder.h"
 #include "gui/headless/HeadlessClipboard.h"
 #include "gui/headless/HeadlessInterface.h"
 #include "gui/headless/ModalResponder.h"
@@ -53,10 +55,9 @@ std::string hostState(GenericPlugin& model) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/varnel-paste-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    setenv("XDG_DOCUMENTS_DIR", folder, 1);
+    const std::string folder = fuzz::scratchFolder().string();
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", folder.c_str(), 1);
     return 0;
 }
 

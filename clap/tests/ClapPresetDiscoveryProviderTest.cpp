@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -58,8 +60,13 @@ protected:
         presets_ = documents_ / "Presets";
         createDirectories(presets_ + "\\Sub");
     }
+    // The default preset folder that a provider without a stored folder makes
+    // is this test's own too (its product name): it goes with the test.
     void TearDown() override {
-        deleteRegistryKey(RegistryRoot::kCurrentUser, VersionInfo(name_).getProductKeyPath());
+        const VersionInfo version(name_);
+        deleteRegistryKey(RegistryRoot::kCurrentUser, version.getProductKeyPath());
+        std::error_code ignored;
+        std::filesystem::remove_all(test::fsPath(getPresetsFolderPath(version.getPluginName())), ignored);
         RegistryTest::TearDown();
     }
 
