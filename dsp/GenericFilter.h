@@ -323,10 +323,11 @@ public:
     FloatParameterBus peak;      // resonance, or signed gain of bell/shelves; initial 0
 
     Property<bool> peakMultiplierEnabled;
-    // The filter in a loop: a unit that knows its largest gain over all
-    // frequencies from its coefficients (the biquad) scales this filter's
-    // output by its inverse wherever it is above 1, so no frequency gains.
-    // Units that saturate hold their level by their clip level instead.
+    // The filter in a loop: a shared unit (setParallelUnit) that knows its
+    // largest gain over all frequencies from its coefficients (the biquad)
+    // scales this filter's lane by its inverse wherever it is above 1, so no
+    // frequency gains. Units that saturate hold their level by their clip
+    // level instead.
     Property<bool> unityCeiling;
     Property<Response> response;
     Property<Slope> slope;
