@@ -17,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -2023,6 +2024,12 @@ struct LoopGridPart {
     const char* response;
     const char* slope;
 };
+
+void PrintTo(const LoopGridPart& part, std::ostream* os) {
+    *os << part.rate << " Hz, " << part.characteristic << ", "
+        << (part.response ? part.response : "every response") << ", "
+        << (part.slope ? part.slope : "every slope");
+}
 
 std::string loopGridName(const ::testing::TestParamInfo<LoopGridPart>& info) {
     std::string name = std::to_string(static_cast<int>(info.param.rate)) + "Hz_" + info.param.characteristic;
