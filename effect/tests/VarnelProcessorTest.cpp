@@ -2041,10 +2041,14 @@ std::string loopGridName(const ::testing::TestParamInfo<LoopGridPart>& info) {
 }
 
 #ifdef VARNEL_SANITIZED_TESTS
-// The sanitizer builds (Debug, many times slower) check memory and threads
-// on the same paths: the grid at one rate is enough for that.
+// The sanitizer builds (ASan's a Debug build, tens of times slower) check
+// memory, undefined behaviour and threads on the same paths: every
+// characteristic, response and slope, at one rate and with fewer peaks and
+// frequencies, is enough for that.
+constexpr bool kSanitized = true;
 constexpr float kLoopRates[] = {48000.0f};
 #else
+constexpr bool kSanitized = false;
 constexpr float kLoopRates[] = {44100.0f, 48000.0f, 96000.0f};
 #endif
 constexpr const char* kResponses[] = {"LP", "HP", "BP"};
@@ -2088,11 +2092,16 @@ class FeedbackLoopBound : public ::testing::TestWithParam<LoopGridPart> {};
 TEST_P(FeedbackLoopBound, NoFilterMakesTheEchoLoopGrow) {
     const LoopGridPart& part = GetParam();
     const bool clean = std::string(part.characteristic) == "Clean";
-    const std::vector<float> frequencies =
-        clean ? std::vector<float>{100.0f, 441.3f, 1000.0f, 3000.0f, 10000.0f, 22000.0f, 75600.0f}
-              : std::vector<float>{22000.0f, 75600.0f};
-    const std::vector<float> peaks =
-        clean ? std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f} : std::vector<float>{0.25f, 0.5f};
+    std::vector<float> frequencies = {22000.0f, 75600.0f};
+    std::vector<float> peaks = {0.25f, 0.5f};
+    if (clean) {
+        frequencies = {100.0f, 441.3f, 1000.0f, 3000.0f, 10000.0f, 22000.0f, 75600.0f};
+        peaks = {0.25f, 0.5f, 0.75f, 1.0f};
+    }
+    if (kSanitized) {
+        frequencies = clean ? std::vector<float>{441.3f, 3000.0f, 75600.0f} : std::vector<float>{75600.0f};
+        peaks = {clean ? 1.0f : 0.5f};
+    }
     std::vector<const char*> responses(std::begin(kResponses), std::end(kResponses));
     std::vector<const char*> slopes(std::begin(kSlopes), std::end(kSlopes));
     if (part.response != nullptr) responses = {part.response};
