@@ -84,8 +84,13 @@ endfunction()
 # varnel_tests(name LIBS target...): tests/*.cpp of the current folder (and
 # tests/windows/ or tests/posix/ for platform-only cases) as one
 # executable <name>_tests, run by ctest (through the emulator when cross built).
+#
+# SHARDED <pattern> <count>: under the emulator, the cases whose full names
+# match the GoogleTest pattern run as <count> entries of their own
+# (<name>.shard<i>, GoogleTest's sharding), in parallel beside the entry of
+# the rest: a long grid of renders then keeps within the timeout.
 function(varnel_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SHARDED" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/${VARNEL_PLATFORM_DIR}/*.cpp)
   if(NOT sources)
@@ -93,10 +98,27 @@ function(varnel_tests name)
   endif()
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} varnel_gtest varnel_options)
+  if(VARNEL_SANITIZE)
+    # Tests that render long grids of audio run a lighter grid there.
+    target_compile_definitions(${name}_tests PRIVATE VARNEL_SANITIZED_TESTS=1)
+  endif()
   if(CMAKE_CROSSCOMPILING)
     # Under Wine every process start costs about a second: one ctest entry
     # per executable (GoogleTest names the failing cases in the output).
-    add_test(NAME ${name} COMMAND ${name}_tests)
+    set(filter "")
+    if(ARG_SHARDED)
+      list(GET ARG_SHARDED 0 pattern)
+      list(GET ARG_SHARDED 1 shards)
+      set(filter "--gtest_filter=-${pattern}")
+      math(EXPR last "${shards} - 1")
+      foreach(shard RANGE ${last})
+        add_test(NAME ${name}.shard${shard} COMMAND ${name}_tests "--gtest_filter=${pattern}")
+        set_tests_properties(${name}.shard${shard} PROPERTIES
+          ENVIRONMENT "VARNEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
+          TIMEOUT 600)
+      endforeach()
+    endif()
+    add_test(NAME ${name} COMMAND ${name}_tests ${filter})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "VARNEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       TIMEOUT 600)

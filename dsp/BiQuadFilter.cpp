@@ -112,8 +112,48 @@ const BiQuadFilter::CachedDesign& BiQuadFilter::design(CachedDesign& cache, int 
     for (int i = 0; i < count; ++i) {
         const auto& s = prototype_.section(i);
         cache.sections[i] = AnalogSection{s.b2, s.b1, s.b0, s.a2, s.a1, s.a0};
+        cache.largestGain[i] = largestGain(cache.sections[i]);
     }
     return cache;
+}
+
+double BiQuadFilter::largestGain(const AnalogSection& s) noexcept {
+    if (s.a2 == 0.0 && s.b2 == 0.0) {
+        // First order: |H|^2 moves monotonically from its value at 0 to its value at infinity.
+        if (!(s.a0 > 0.0 && s.a1 > 0.0)) return 1.0;
+        return std::max(std::fabs(s.b0 / s.a0), std::fabs(s.b1 / s.a1));
+    }
+    if (!(s.a0 > 0.0 && s.a2 > 0.0)) return 1.0;
+    // In the section's own frequency (as mapSection reads it), with x = w^2:
+    // |H|^2 = N(x) / D(x), N = n2 x^2 + n1 x + n0, D = x^2 + d1 x + 1. Its
+    // extremes for x > 0 are the roots of N'D - N D' = a x^2 + b x + c.
+    const double root = std::sqrt(s.a0 * s.a2);
+    const double high = s.b2 / s.a2, band = s.b1 / root, low = s.b0 / s.a0, twoR = s.a1 / root;
+    const double n2 = high * high, n1 = band * band - 2.0 * low * high, n0 = low * low;
+    const double d1 = twoR * twoR - 2.0;
+    auto at = [&](double x) {
+        const double d = (x + d1) * x + 1.0;
+        return d > 0.0 ? ((n2 * x + n1) * x + n0) / d : 0.0;
+    };
+    double largest = std::max(n0, n2);
+    const double a = n2 * d1 - n1, b = 2.0 * (n2 - n0), c = n1 - n0 * d1;
+    if (a == 0.0) {
+        if (b != 0.0 && -c / b > 0.0) largest = std::max(largest, at(-c / b));
+    } else {
+        const double discriminant = b * b - 4.0 * a * c;
+        if (discriminant >= 0.0) {
+            const double r = std::sqrt(discriminant);
+            for (double x : {(-b - r) / (2.0 * a), (-b + r) / (2.0 * a)})
+                if (x > 0.0) largest = std::max(largest, at(x));
+        }
+    }
+    return std::sqrt(largest);
+}
+
+bool BiQuadFilter::ceilingOf(int lane) const noexcept {
+    const auto& attached = filters();
+    return lane >= 0 && std::size_t(lane) < attached.size() &&
+           attached[std::size_t(lane)]->unityCeiling.getValue();
 }
 
 TptSection BiQuadFilter::mapSection(const AnalogSection& s, double t) noexcept {
@@ -183,21 +223,28 @@ void BiQuadFilter::computeCoefficients(int lane, int segment, float frequency, f
     const double order = firstOrder ? 1.0 : 2.0;
 
     TptSection mapped[kMaxStages];
+    double largest = 1.0; // the cascade's largest gain, as the class comment bounds it
     if (peakMode.getValue() == kWholeOrder &&
         (kind == AnalogFilterPrototype::kLowPass || kind == AnalogFilterPrototype::kHighPass)) {
         const CachedDesign& d = design(wholeDesign_, kind, firstOrder ? 1.0 : 2.0 * sections_,
                                        sectionQuality(0, peak), sectionGain);
-        for (int st = 0; st < sections_; ++st)
-            mapped[st] = mapSection(d.sections[std::min(st, d.count - 1)], t);
+        for (int st = 0; st < sections_; ++st) {
+            const int i = std::min(st, d.count - 1);
+            mapped[st] = mapSection(d.sections[i], t);
+            largest *= d.largestGain[i];
+        }
     } else {
         for (int st = 0; st < sections_; ++st) {
             const CachedDesign& d =
                 design(stageDesigns_[st], kind, order, sectionQuality(st, peak), sectionGain);
             mapped[st] = mapSection(d.sections[0], t);
+            largest *= d.largestGain[0];
         }
     }
-    // The gain input, as a linear gain on the first section's outputs.
-    const float g = std::isfinite(gain) ? gain : 0.0f;
+    // The gain input, as a linear gain on the first section's outputs (and
+    // the unity ceiling's scale).
+    float g = std::isfinite(gain) ? gain : 0.0f;
+    if (largest > 1.0 && ceilingOf(lane)) g = float(double(g) / largest);
     mapped[0].low *= g;
     mapped[0].band *= g;
     mapped[0].high *= g;

@@ -30,6 +30,17 @@
 // The peak is limited to [0, 1] for the pass responses' quality rule, which
 // would otherwise turn negative above 1.0143.
 //
+// A lane whose filter asks for a unity ceiling (GenericFilter::unityCeiling)
+// has its first section's outputs scaled by 1 / G where G, the product of
+// each section's largest gain over all frequencies, is above 1: the
+// cascade then gains nowhere. The bilinear transform maps the whole
+// frequency axis of the analog sections onto the digital one, so G follows
+// from the design alone (peak, response, slope), not from the cut-off: a
+// moving frequency leaves the scale where it is, a moving peak glides it
+// with the peak's own smoothing. G is exact for one section and for equal
+// sections, and at most a few tenths of a dB above the cascade's true
+// largest gain otherwise (the resonant sections all peak near the cut-off).
+//
 // Threading: construction on the main thread; the per-segment design runs
 // on the audio thread and never allocates (fixed arrays of 8 sections).
 
@@ -87,6 +98,7 @@ private:
         double order = 0.0, q = 0.0, gain = 0.0;
         int count = 0;
         AnalogSection sections[kMaxStages];
+        double largestGain[kMaxStages] = {}; // of each section, over all frequencies
     };
 
     // The lanes as a cascade kernel takes them; the arrays live in this
@@ -99,6 +111,10 @@ private:
     };
 
     static TptSection mapSection(const AnalogSection& s, double t) noexcept;
+    // The largest |H(j w)| of a section over all w >= 0 (w -> infinity included).
+    static double largestGain(const AnalogSection& s) noexcept;
+    // Whether lane's filter asks for a unity ceiling.
+    bool ceilingOf(int lane) const noexcept;
     // Lanes without a filter run on silence with neutral sections.
     void neutralizeInactiveLanes() noexcept;
     void describe(CascadeLanes& r) noexcept;

@@ -80,7 +80,7 @@ void GenericFilter::ParallelFilterUnit::processTogether(ParallelFilterUnit&, int
 GenericFilter::GenericFilter(wave::Environment& environment)
     : wave::Filter(environment), frequency(environment, 20.0f), gain(environment, 1.0f),
       mix(environment, 1.0f), peak(environment, 0.0f), peakMultiplierEnabled(this, false),
-      response(this, kLowPass), slope(this, kSlope12) {
+      unityCeiling(this, false), response(this, kLowPass), slope(this, kSlope12) {
     gain.getParameter().setLimits(0.0f, 63.095734f);
     mix.getParameter().setLimits(0.0f, 1.0f);
     peak.getParameter().setLimits(-1.0f, 1.0f);
@@ -96,9 +96,13 @@ void GenericFilter::leaveSharedUnit() {
     auto& list = shared_->filters_;
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end()) {
-        // The filters after it move down a lane: their new lanes start clean.
-        for (auto lane = std::size_t(it - list.begin()); lane < ParallelFilterUnit::kLanes; ++lane)
+        // The filters after it move down a lane: their new lanes start clean
+        // and compute their coefficients anew (what a unit computes may
+        // depend on the filter: unityCeiling).
+        for (auto lane = std::size_t(it - list.begin()); lane < ParallelFilterUnit::kLanes; ++lane) {
             shared_->laneWasActive_[lane] = false;
+            shared_->forgetCoefficients(int(lane));
+        }
         list.erase(it);
     }
     shared_ = nullptr;
@@ -115,9 +119,19 @@ void GenericFilter::setParallelUnit(ParallelFilterUnit* shared) {
     leaveSharedUnit();
     shared_ = shared;
     if (shared_ != nullptr) {
-        if (shared_->filters_.size() < ParallelFilterUnit::kLanes)
+        if (shared_->filters_.size() < ParallelFilterUnit::kLanes) {
             shared_->laneWasActive_[shared_->filters_.size()] = false;
+            shared_->forgetCoefficients(int(shared_->filters_.size()));
+        }
         shared_->filters_.push_back(this);
+        getEnvironment().noteWiringChange();
+    }
+}
+
+void GenericFilter::propertyChanged(AbstractProperty& property) {
+    if (&property == &peakMultiplierEnabled) getEnvironment().noteWiringChange();
+    if (&property == &unityCeiling) {
+        if (shared_ != nullptr) shared_->forgetCoefficients();
         getEnvironment().noteWiringChange();
     }
 }

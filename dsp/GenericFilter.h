@@ -323,6 +323,12 @@ public:
     FloatParameterBus peak;      // resonance, or signed gain of bell/shelves; initial 0
 
     Property<bool> peakMultiplierEnabled;
+    // The filter in a loop: a shared unit (setParallelUnit) that knows its
+    // largest gain over all frequencies from its coefficients (the biquad)
+    // scales this filter's lane by its inverse wherever it is above 1, so no
+    // frequency gains. Units that saturate hold their level by their clip
+    // level instead.
+    Property<bool> unityCeiling;
     Property<Response> response;
     Property<Slope> slope;
 
@@ -373,10 +379,9 @@ public:
     void process(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count,
                  wave::ProduceMode mode) noexcept override;
 
-    // peakMultiplierEnabled changes what the filter reads (the wiring serial).
-    void propertyChanged(AbstractProperty& property) override {
-        if (&property == &peakMultiplierEnabled) getEnvironment().noteWiringChange();
-    }
+    // peakMultiplierEnabled changes what the filter reads (the wiring serial);
+    // unityCeiling what its unit computes from the same controls.
+    void propertyChanged(AbstractProperty& property) override;
 
 private:
     struct Controls {

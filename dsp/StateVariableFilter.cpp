@@ -27,6 +27,16 @@ constexpr double kShelfMoveExponent = 0.025;
 // rate where its recursion turns unstable.
 constexpr float kMaxFrequencyCoefficient = 0.95f;
 
+// Above the audible band a resonance is never heard; it only feeds what
+// follows (an echo loop above all) near Nyquist, where the recursion's
+// resonance and its mirror image add up, and a cut-off above 0.472 fs
+// cannot be reached at all (the frequency coefficient's limit), while the
+// frequency range goes to 75.6 kHz at every rate. So the peak of a pass
+// response fades out over the cut-offs from 20 to 22 kHz (log2 Hz, the
+// fade linear in octaves): above 22 kHz the filter does not resonate.
+constexpr float kResonanceFadeStart = 14.287712f; // log2(20000)
+constexpr float kResonanceFadeEnd = 14.425215f;   // log2(22000)
+
 bool isBellOrShelf(int response) {
     return response >= kBell && response <= kHighShelfMoved;
 }
@@ -139,6 +149,10 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     const std::size_t index = std::size_t(segment * lanes + lane);
     const float x = frequency - log2SampleRate_;
     noteWritten(lane);
+
+    // 0. No resonance above the audible band.
+    if (frequency > kResonanceFadeStart && !isBellOrShelf(r))
+        peak *= std::max(kResonanceFadeEnd - frequency, 0.0f) / (kResonanceFadeEnd - kResonanceFadeStart);
 
     // 1. Several stages of high-pass or band-pass limit the peak.
     if (stages_ > 1 && (r == kHighPass || r == kBandPass)) peak = std::min(peak, tables_.peakLimit.lookup(x));

@@ -21,6 +21,12 @@
 // averages their clipped values into one sample (so the pass band keeps its
 // level). Stages before the last run as usual.
 //
+// The peak of the pass responses fades out over the cut-offs from 20 to
+// 22 kHz: a filter whose cut-off lies above the audible band (the range
+// goes to 75.6 kHz at every rate, past the 0.472 fs the recursion reaches)
+// does not resonate, so it never builds energy near Nyquist where nobody
+// hears it.
+//
 // A gain input at or below 1.1920929e-7 gives clip level and clip scale 0:
 // the output is exactly 0 (instead of 0 x infinity).
 //

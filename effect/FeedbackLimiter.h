@@ -4,7 +4,12 @@
 // feedback filters' output by the feedback sign and by the ratio of the
 // smoothed levels of the delay output and the filtered signal, limited to
 // [0.1, 1] (see GainAdjuster), so resonant filters cannot raise the loop
-// gain.
+// gain. The ratio follows the whole signal, so it cannot hold a resonance
+// at one frequency while a louder tone plays at another, nor one beyond
+// what its floor takes back; the filters hold the rest themselves: "Clean"
+// gains at no frequency in the feedback path (FilterCombo::Controls::
+// inLoop), no pass response resonates above 20 to 22 kHz, and the
+// saturating characteristics are held by their clip levels.
 //
 // While the feedback filters hand on the delay line's own block (both off,
 // their mix settled at 0) the two levels read the same signal: once their

@@ -103,6 +103,7 @@ FilterCombo::FilterCombo(const Controls& controls, int channel)
             filter->frequency.setSource(controls.frequency[i]);
             if (wave::Producer* peak = controls.peak[i]) filter->peak.setSource(peak);
             if (controls.gain != nullptr) filter->gain.setSource(controls.gain);
+            filter->unityCeiling.setValue(controls.inLoop);
             // Disabled until the parameters say otherwise: the input passes.
             filter->mix.getParameter().setValue(0.0f, 0.0f);
             // The design the bank holds.

@@ -85,13 +85,17 @@ public:
     // producer (log2 Hz) and the peak producer (null keeps the filter's own
     // constant); the self-oscillation analyser for all; the input gain of
     // every filter (null keeps each filter's own constant 1: one shared
-    // producer is pulled once a block for all of them).
+    // producer is pulled once a block for all of them); whether the
+    // combination sits in a loop, so that no filter of it may gain at any
+    // frequency (GenericFilter::unityCeiling: "Clean" is scaled by its
+    // largest gain, the characteristics hold theirs by their clip levels).
     struct Controls {
         Banks* banks = nullptr;
         std::array<wave::Producer*, kFilters> frequency{};
         std::array<wave::Producer*, kFilters> peak{};
         wave::Producer* analyzer = nullptr;
         wave::Producer* gain = nullptr;
+        bool inLoop = false;
     };
 
     FilterCombo(const Controls& controls, int channel);

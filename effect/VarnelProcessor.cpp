@@ -114,7 +114,9 @@ VarnelProcessor::VarnelChannel::VarnelChannel(VarnelProcessor& processor, int ch
     }
     controls.analyzer = processor.analyzer_.get();
     controls.gain = processor.filterGain_.get();
+    controls.inLoop = true;
     feedbackFilters_ = std::make_unique<FilterCombo>(controls, channel);
+    controls.inLoop = false;
     outputFilters_ = std::make_unique<FilterCombo>(controls, channel);
     for (auto* smoother : {&delayLevel_, &filteredLevel_}) {
         *smoother = std::make_unique<SignalSmoother>(e);

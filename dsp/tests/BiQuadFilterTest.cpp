@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -14,9 +15,13 @@ namespace {
 constexpr double kRate = 48000.0;
 
 // A biquad unit with its coefficients for one constant setting.
+// ceiling: the unit's only filter asks for a unity ceiling.
 struct Design {
-    Design(int response, int slope, double frequencyHz, float peak, float gain = 1.0f) : unit(env) {
+    Design(int response, int slope, double frequencyHz, float peak, float gain = 1.0f, bool ceiling = false)
+        : unit(env), filter(env) {
         env.setSampleRate(float(kRate));
+        filter.unityCeiling.setValue(ceiling);
+        filter.setParallelUnit(&unit);
         unit.response.setValue(GenericFilter::Response(response));
         unit.slope.setValue(GenericFilter::Slope(slope));
         unit.prepareBlock();
@@ -41,6 +46,7 @@ struct Design {
 
     wave::Environment env;
     BiQuadFilter unit;
+    GenericFilter filter;
 };
 
 } // namespace
@@ -98,6 +104,55 @@ TEST(BiQuadFilter, BandPassAllPassBellAndShelves) {
     // Peak 0 of a shelf: flat.
     Design flat(5, 1, 1000.0, 0.0f);
     EXPECT_NEAR(flat.gainDb(300.0), 0.0, 1e-4);
+}
+
+// A filter that asks for a unity ceiling gains nowhere: its largest gain
+// over the whole band, at every pass response, slope, peak and cut-off
+// (the top of the band included), is at most 0 dB, and where the design
+// gains (a resonant peak) it is scaled by no more than that gain: its
+// largest gain stays within 0.5 dB of 0 dB. The same filter without the
+// ceiling keeps its resonance (+29 dB at peak 1, one section), and a design
+// that gains nowhere is left bit for bit as it is.
+TEST(BiQuadFilter, AUnityCeilingScalesTheFilterByItsLargestGain) {
+    // The largest gain in dB over 4000 frequencies from 10 Hz to Nyquist
+    // (log spaced) and 400 around the cut-off (lowered to 0.49 fs).
+    auto largestDb = [](const Design& d, double cutoff) {
+        double largest = -1e9;
+        for (int i = 0; i <= 4000; ++i)
+            largest = std::max(largest, d.gainDb(10.0 * std::pow(0.49999 * kRate / 10.0, i / 4000.0)));
+        const double reached = std::min(cutoff, 0.49 * kRate);
+        for (int i = -200; i <= 200; ++i)
+            largest =
+                std::max(largest, d.gainDb(std::min(reached * std::pow(2.0, i / 800.0), 0.49999 * kRate)));
+        return largest;
+    };
+    for (int response : {GenericFilter::kLowPass, GenericFilter::kHighPass, GenericFilter::kBandPass}) {
+        for (int slope : {GenericFilter::kSlope12, GenericFilter::kSlope24, GenericFilter::kSlope48}) {
+            for (float peak : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+                for (double cutoff : {100.0, 3000.0, 0.45 * kRate, 75600.0}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << response << " " << slope << " " << peak << " " << cutoff);
+                    Design open(response, slope, cutoff, peak);
+                    Design held(response, slope, cutoff, peak, 1.0f, true);
+                    const double gains = largestDb(open, cutoff);
+                    const double heldGain = largestDb(held, cutoff);
+                    // (0.001 dB: the float coefficients' rounding near Nyquist.)
+                    EXPECT_LE(heldGain, 1e-3);
+                    if (gains > 1e-3) {
+                        EXPECT_GE(heldGain, -0.5);
+                    } else {
+                        for (int st = 0; st < open.unit.sectionCount(); ++st) {
+                            const TptSection a = open.unit.section(0, 0, st), b = held.unit.section(0, 0, st);
+                            EXPECT_TRUE(a.g == b.g && a.k == b.k && a.low == b.low && a.band == b.band &&
+                                        a.high == b.high);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_NEAR(Design(GenericFilter::kLowPass, GenericFilter::kSlope12, 1000.0, 1.0f).gainDb(1000.0), 29.03,
+                0.1);
 }
 
 TEST(BiQuadFilter, FrequencyClamps) {

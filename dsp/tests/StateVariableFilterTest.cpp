@@ -124,6 +124,40 @@ TEST(StateVariableFilter, CoefficientCases) {
     EXPECT_GT(moved.f, plain.f);
 }
 
+// A pass response does not resonate above the audible band: its peak is
+// handed on whole up to a cut-off of 20 kHz, fades linearly in octaves to
+// none at 22 kHz and stays none above (to the range's 75.6 kHz, at every
+// rate), where the filter's coefficients are those of peak 0. Bell and
+// shelves, whose peak is a level, keep it.
+TEST(StateVariableFilter, APassResponseDoesNotResonateAboveTheAudibleBand) {
+    const float from = std::log2(20000.0f), to = std::log2(22000.0f);
+    struct Row {
+        float frequency;
+        float kept; // the part of the peak handed on
+    };
+    const Row rows[] = {
+        {10.0f, 1.0f}, {from, 1.0f}, {0.5f * (from + to), 0.5f}, {to, 0.0f}, {std::log2(75600.0f), 0.0f}};
+    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        CoefficientRig rig(rate);
+        for (int response : {0, 1, 2}) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(::testing::Message() << rate << " " << response << " " << row.frequency);
+                // (One stage: several limit the peak of high- and band-pass.)
+                rig.compute(response, 1, row.frequency, 0.6f, 1.0f);
+                EXPECT_NEAR(rig.filter.handedPeak, 0.6f * row.kept, 1e-5f);
+                if (row.kept == 0.0f) {
+                    const auto faded = rig.compute(response, 2, row.frequency, 0.6f, 1.0f);
+                    const auto none = rig.compute(response, 2, row.frequency, 0.0f, 1.0f);
+                    EXPECT_EQ(faded.q[0], none.q[0]);
+                    EXPECT_EQ(faded.q[1], none.q[1]);
+                }
+            }
+        }
+        rig.compute(4, 1, std::log2(75600.0f), 1.0f, 1.0f);
+        EXPECT_EQ(rig.filter.handedPeak, 1.0f);
+    }
+}
+
 TEST(StateVariableFilter, StagesAndSlopeSupport) {
     CoefficientRig rig(44100.0f);
     rig.compute(0, 0, 10.0f, 0.0f, 1.0f);

@@ -17,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -655,17 +656,17 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Clean", "12", "Clean", "12"),
          {},
          512,
-         {0xd73bc24b2a0ac720ull, 0x6a95194101382d73ull}},
+         {0x765593c424400b85ull, 0x3161ce67fbf7e05ull}},
         {"Clean 24 serial",
          lines + filterPair("Clean", "24", "Clean", "24"),
          {},
          512,
-         {0xb235658130168375ull, 0xf95bdf6b7f43f113ull}},
+         {0x6a86d53b83672d7aull, 0x5557aba14b68bd4ull}},
         {"Clean 48 serial",
          lines + filterPair("Clean", "48", "Clean", "48"),
          {},
          512,
-         {0xff0d7351930d99dcull, 0xdb16f5c713a594b5ull}},
+         {0x5d6f17b0f38be4fbull, 0x3d3e02ed91302dffull}},
         {"Tube 48 into Gentle 12",
          lines + filterPair("Tube", "48", "Gentle", "12"),
          {},
@@ -680,12 +681,12 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Zentor Prime", "24", "Clean", "24"),
          {},
          512,
-         {0x5d4982f6feb2e198ull, 0x3934f1cbc4d65ddeull}},
+         {0x332752ae6d41ca15ull, 0xef9a107df474a9b3ull}},
         {"Clean into Extreme",
          lines + filterPair("Clean", "48", "Extreme", "24"),
          {},
          512,
-         {0xeab3c818ef1370d0ull, 0xca5d5afbfcc874eeull}},
+         {0x1ccc698bf50c60e4ull, 0x187a41e3b8f756a1ull}},
         {"Prime 24 parallel",
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "24", "Parallel"),
          {},
@@ -695,7 +696,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Clean", "24", "Clean", "24", "Parallel"),
          {},
          512,
-         {0x1da2db809c36eb3full, 0x38a53ed7f5718e4bull}},
+         {0x353a65c96b33255eull, 0x36ee95ac7d8ef4daull}},
         {"Metal 48 and Smooth 24 parallel",
          lines + filterPair("Metal", "48", "Smooth", "24", "Parallel"),
          {},
@@ -710,7 +711,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Clean", "24", "Clean", "48", "Per Channel"),
          {{"Filter Routing", "Serial"}},
          512,
-         {0x74d470ab229eb08bull, 0x9afa62401758308aull}},
+         {0xef0cd6195b68196ull, 0xd909a71c06c84a98ull}},
         {"Prime, filter 2 switched on midway",
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "24") +
              Settings{{"Filter 2 Enabled", "Disabled"}},
@@ -721,22 +722,22 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Clean", "24", "Clean", "24"),
          {{"Filter 1 Enabled", "Disabled"}},
          512,
-         {0x250e68a02fa8462aull, 0xee999185c6ab8b12ull}},
+         {0xbcee1c63e607f42ull, 0xdd0cefb84d4da64cull}},
         {"Prime 48 modulated",
          lines + filterPair("Zentor Prime", "48", "Zentor Prime", "48") + modulated(),
          {},
          512,
-         {0x94b60bf31bf55e0dull, 0x3f7604e77ae2a24full}},
+         {0xf2cb0802015773c3ull, 0x28c228add5e8f5a2ull}},
         {"Clean 24 modulated",
          lines + filterPair("Clean", "24", "Clean", "24") + modulated(),
          {},
          256,
-         {0x4b472e69862eec51ull, 0xe32bd8acb78d78e1ull}},
+         {0xa45d877815e7657dull, 0x5f51b2755026813dull}},
         {"Tube 24 and Clean 12 modulated, parallel",
          lines + filterPair("Tube", "24", "Clean", "12", "Parallel") + modulated(),
          {},
          512,
-         {0xa73af5c6c188d175ull, 0x234752dc644ad24dull}},
+         {0x3ed5180d9bf85e60ull, 0x2f239e9628716757ull}},
         {"Prime 24 mid/side",
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "24") +
              Settings{{"Channel Mode", "Mid/Side"}},
@@ -1919,4 +1920,225 @@ TEST(VarnelProcessor, PresetSwitchesWhileAToneIsPlayingMakeNoClickAndNoBurst) {
             EXPECT_LE(heard.overshootDb, 1.0) << "output " << side;
         }
     }
+}
+
+namespace {
+// A filter in the echo loop of "Default Setting": Filter 1 enabled with a
+// characteristic, response, slope, peak and frequency (Hz).
+struct LoopFilter {
+    std::string characteristic, response, slope;
+    float peak;
+    float frequency;
+};
+
+std::string describe(const LoopFilter& f) {
+    std::ostringstream s;
+    s << f.characteristic << ", " << f.response << " " << f.slope << ", Peak " << f.peak << ", "
+      << f.frequency << " Hz";
+    return s.str();
+}
+
+// The gains of the loops: each line's Feedback and Cross Feedback, and Feedback Link.
+struct LoopGains {
+    float feedback[2];
+    float cross[2] = {0.0f, 0.0f};
+    bool linked = false;
+    // The largest gain a round through the loops can have with no filter
+    // (the lines' larger sum of Feedback and Cross Feedback, both lines
+    // taking line 1's when linked).
+    float bound() const {
+        const float one = feedback[0] + cross[0];
+        return linked ? one : std::max(one, feedback[1] + cross[1]);
+    }
+};
+
+// The steady 441.3 Hz sine at 0.5 into both inputs for 10 s at rate,
+// through "Default Setting" with the filter and the loop gains: both outputs.
+std::array<std::vector<float>, 2> renderLoop(float rate, const LoopFilter& f, const LoopGains& g,
+                                             const std::vector<float>& tone) {
+    test::ListeningProcessor v(rate);
+    v.defaultSetting();
+    auto plain = [&](const std::string& name, float value) {
+        AbstractPluginParameter& q = v.parameter(name);
+        q.setValue(q.plainToNormalized(value), 0);
+    };
+    v.set("Filter 1 Enabled", "Enabled");
+    v.set("Filter 1 Characteristic", f.characteristic);
+    v.set("Filter 1 Response", f.response);
+    v.set("Filter 1 Slope", f.slope);
+    plain("Filter 1 Peak", f.peak);
+    plain("Filter 1 Freq", f.frequency);
+    for (int line = 0; line < 2; ++line) {
+        const std::string name = "Delay " + std::to_string(line + 1);
+        plain(name + " Feedback", g.feedback[line]);
+        plain(name + " Cross Feedback", g.cross[line]);
+    }
+    v.set("Feedback Link", g.linked ? "Linked" : "Separate");
+    v.render(tone, tone);
+    return {v.left, v.right};
+}
+
+// What the loop did to the tone in each output: the 10th second's peak over
+// the 5th's (growth), and the loudest sample over the loudest of the same
+// filter without any loop gain (gain), in dB. A loop of gain g adds at
+// most 1 / (1 - g) to a steady tone.
+struct LoopHeard {
+    double growthDb, gainDb;
+};
+
+LoopHeard hearLoop(const std::vector<float>& looped, const std::vector<float>& open, float rate) {
+    const double fifth = test::peakIn(looped, test::framesOf(4.0, rate), test::framesOf(5.0, rate));
+    const double tenth = test::peakIn(looped, test::framesOf(9.0, rate), test::framesOf(10.0, rate));
+    const double loud = test::peakIn(looped, 0, looped.size());
+    const double reference = test::peakIn(open, 0, open.size());
+    return {20.0 * std::log10(tenth / fifth), 20.0 * std::log10(loud / reference)};
+}
+
+double loopAllowanceDb(float loopGain) {
+    return 20.0 * std::log10(1.0 / (1.0 - static_cast<double>(loopGain))) + 1.0;
+}
+
+// Every loop gain against the same filter without one.
+void expectLoopsBounded(float rate, const LoopFilter& f, const std::vector<LoopGains>& loops,
+                        const std::vector<float>& tone) {
+    SCOPED_TRACE(describe(f));
+    const std::array<std::vector<float>, 2> open = renderLoop(rate, f, LoopGains{{0.0f, 0.0f}}, tone);
+    for (const LoopGains& g : loops) {
+        SCOPED_TRACE(::testing::Message()
+                     << "Feedback " << g.feedback[0] << "/" << g.feedback[1] << ", Cross " << g.cross[0]
+                     << "/" << g.cross[1] << (g.linked ? ", linked" : ""));
+        const std::array<std::vector<float>, 2> looped = renderLoop(rate, f, g, tone);
+        for (std::size_t side = 0; side < 2; ++side) {
+            const LoopHeard heard = hearLoop(looped[side], open[side], rate);
+            EXPECT_LE(heard.growthDb, 1.0) << "output " << side;
+            EXPECT_LE(heard.gainDb, loopAllowanceDb(g.bound())) << "output " << side;
+        }
+    }
+}
+
+// One part of the grid: a rate, a characteristic, and the responses and
+// slopes it runs (null: all).
+struct LoopGridPart {
+    float rate;
+    const char* characteristic;
+    const char* response;
+    const char* slope;
+};
+
+void PrintTo(const LoopGridPart& part, std::ostream* os) {
+    *os << part.rate << " Hz, " << part.characteristic << ", "
+        << (part.response ? part.response : "every response") << ", "
+        << (part.slope ? part.slope : "every slope");
+}
+
+std::string loopGridName(const ::testing::TestParamInfo<LoopGridPart>& info) {
+    std::string name = std::to_string(static_cast<int>(info.param.rate)) + "Hz_" + info.param.characteristic;
+    if (info.param.response != nullptr) name += std::string("_") + info.param.response;
+    if (info.param.slope != nullptr) name += std::string("_") + info.param.slope;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+#ifdef VARNEL_SANITIZED_TESTS
+// The sanitizer builds (ASan's a Debug build, tens of times slower) check
+// memory, undefined behaviour and threads on the same paths: every
+// characteristic, response and slope, at one rate and with fewer peaks and
+// frequencies, is enough for that.
+constexpr bool kSanitized = true;
+constexpr float kLoopRates[] = {48000.0f};
+#else
+constexpr bool kSanitized = false;
+constexpr float kLoopRates[] = {44100.0f, 48000.0f, 96000.0f};
+#endif
+constexpr const char* kResponses[] = {"LP", "HP", "BP"};
+constexpr const char* kSlopes[] = {"12", "24", "48"};
+constexpr const char* kSaturatingCharacteristics[] = {"Zentor Prime", "Gentle", "Raw",  "Tube",   "Metal",
+                                                      "Easy Going",   "Smooth", "Hard", "Hollow", "Extreme"};
+
+std::vector<LoopGridPart> cleanGrid() {
+    std::vector<LoopGridPart> parts;
+    for (float rate : kLoopRates)
+        for (const char* response : kResponses)
+            for (const char* slope : kSlopes)
+                parts.push_back({rate, "Clean", response, slope});
+    return parts;
+}
+
+std::vector<LoopGridPart> topOfRangeGrid() {
+    std::vector<LoopGridPart> parts;
+    for (float rate : kLoopRates)
+        for (const char* characteristic : kSaturatingCharacteristics)
+            parts.push_back({rate, characteristic, nullptr, nullptr});
+    return parts;
+}
+
+class FeedbackLoopBound : public ::testing::TestWithParam<LoopGridPart> {};
+} // namespace
+
+// No filter in the echo loop makes it grow while Feedback is below 1. A
+// steady 441.3 Hz sine at 0.5 into both inputs of "Default Setting" with
+// Filter 1 enabled, 10 s at 44.1, 48 and 96 kHz, Feedback 0.35 and 0.7 on
+// both lines against Feedback 0: in each output the 10th second's peak is
+// at most 1 dB over the 5th's, and no sample is louder than the same
+// filter without feedback by more than a loop of that gain can add to a
+// steady tone (20 log10(1 / (1 - Feedback)) + 1 dB).
+//
+// "Clean", which does not saturate, at every response, slope, Peak 0.25 to
+// 1 and frequency from 100 Hz to the top of the range (75.6 kHz, above
+// every rate's band); every saturating characteristic at the top of the
+// range (22 and 75.6 kHz) at Peak 0.25 and 0.5, where a cut-off above the
+// band a filter can reach once built an oscillation near Nyquist.
+TEST_P(FeedbackLoopBound, NoFilterMakesTheEchoLoopGrow) {
+    const LoopGridPart& part = GetParam();
+    const bool clean = std::string(part.characteristic) == "Clean";
+    std::vector<float> frequencies = {22000.0f, 75600.0f};
+    std::vector<float> peaks = {0.25f, 0.5f};
+    if (clean) {
+        frequencies = {100.0f, 441.3f, 1000.0f, 3000.0f, 10000.0f, 22000.0f, 75600.0f};
+        peaks = {0.25f, 0.5f, 0.75f, 1.0f};
+    }
+    if (kSanitized) {
+        frequencies = clean ? std::vector<float>{441.3f, 3000.0f, 75600.0f} : std::vector<float>{75600.0f};
+        peaks = {clean ? 1.0f : 0.5f};
+    }
+    std::vector<const char*> responses(std::begin(kResponses), std::end(kResponses));
+    std::vector<const char*> slopes(std::begin(kSlopes), std::end(kSlopes));
+    if (part.response != nullptr) responses = {part.response};
+    if (part.slope != nullptr) slopes = {part.slope};
+    const std::vector<float> tone = test::listeningSine(
+        test::framesOf(10.0, part.rate), test::kListeningFrequency, test::kListeningPeak, part.rate);
+    const std::vector<LoopGains> loops = {LoopGains{{0.35f, 0.35f}}, LoopGains{{0.7f, 0.7f}}};
+    for (const char* response : responses)
+        for (const char* slope : slopes)
+            for (float peak : peaks)
+                for (float frequency : frequencies)
+                    expectLoopsBounded(part.rate, {part.characteristic, response, slope, peak, frequency},
+                                       loops, tone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clean, FeedbackLoopBound, ::testing::ValuesIn(cleanGrid()), loopGridName);
+INSTANTIATE_TEST_SUITE_P(TopOfRange, FeedbackLoopBound, ::testing::ValuesIn(topOfRangeGrid()), loopGridName);
+
+// Cross Feedback and Feedback Link close the loops through both lines: the
+// same bound holds with the loudest filters of the grid, for the lines'
+// larger sum of Feedback and Cross Feedback (0.7): a ping-pong of Cross
+// Feedback alone, Feedback and Cross Feedback together, and Feedback Link
+// giving line 2 line 1's gains (line 2's own are 0), at 48 kHz.
+TEST(VarnelProcessor, CrossFeedbackAndFeedbackLinkKeepTheLoopBound) {
+    const std::vector<LoopFilter> filters = {
+        {"Clean", "LP", "48", 1.0f, 3000.0f},
+        {"Clean", "BP", "12", 1.0f, 441.3f},
+        {"Metal", "LP", "24", 0.25f, 75600.0f},
+        {"Extreme", "LP", "12", 0.5f, 22000.0f},
+    };
+    const std::vector<LoopGains> loops = {
+        LoopGains{{0.0f, 0.0f}, {0.7f, 0.7f}},
+        LoopGains{{0.35f, 0.35f}, {0.35f, 0.35f}},
+        LoopGains{{0.35f, 0.0f}, {0.35f, 0.0f}, true},
+    };
+    const float rate = 48000.0f;
+    const std::vector<float> tone = test::listeningSine(test::framesOf(10.0, rate));
+    for (const LoopFilter& f : filters)
+        expectLoopsBounded(rate, f, loops, tone);
 }
