@@ -163,18 +163,25 @@ protected:
                      const clap_event_transport_t* transport = nullptr, uint32_t frames = kBlock,
                      std::size_t from = 0) {
         HostedPlugin& plugin = *instance.plugin;
-        for (uint32_t port = 0; port < plugin.inputPortCount(); ++port)
-            for (uint32_t c = 0; c < plugin.inputChannelCount(port); ++c) {
-                const std::vector<float>* source = port == 0 ? (c == 0 ? &left : &right) : nullptr;
-                for (uint32_t i = 0; i < frames; ++i)
-                    plugin.input(port, c)[i] = source != nullptr ? (*source)[from + i] : 0.0f;
-            }
+        handOver(plugin, left, right, frames, from);
         ProcessOptions options;
         options.transport = transport;
         EXPECT_EQ(plugin.process(frames, events, options), CLAP_PROCESS_CONTINUE);
         if (out == nullptr) return;
         out->insert(out->end(), plugin.output(0, 0), plugin.output(0, 0) + frames);
         out->insert(out->end(), plugin.output(0, 1), plugin.output(0, 1) + frames);
+    }
+
+    // Fills the inputs of the next block: frames of the stereo input from
+    // frame `from` on, the side chain silent.
+    static void handOver(HostedPlugin& plugin, const std::vector<float>& left,
+                         const std::vector<float>& right, uint32_t frames, std::size_t from) {
+        for (uint32_t port = 0; port < plugin.inputPortCount(); ++port)
+            for (uint32_t c = 0; c < plugin.inputChannelCount(port); ++c) {
+                const std::vector<float>* source = port == 0 ? (c == 0 ? &left : &right) : nullptr;
+                for (uint32_t i = 0; i < frames; ++i)
+                    plugin.input(port, c)[i] = source != nullptr ? (*source)[from + i] : 0.0f;
+            }
     }
 
     static void playNoise(Instance& instance, uint32_t blocks, uint32_t seed, std::vector<float>* out,
@@ -227,22 +234,35 @@ protected:
     static void pump(Instance& instance) { instance.host->pumpMainThread(); }
 
     // The outputs, left and right, of a tone into both inputs in host blocks
-    // of `block` frames (the tone's length a whole number of them);
-    // beforeBlock runs before each block, given its first frame and its
-    // events.
-    using BeforeBlock = std::function<void(std::size_t frame, HostEventList& events)>;
+    // of `block` frames (at and the tone's length whole numbers of them),
+    // played on the host's audio thread in two runs of blocks, up to `at`
+    // (the last of them with lastEvents) and from it on; between runs on the
+    // main thread in between.
     static std::array<std::vector<float>, 2> renderTone(Instance& instance, const std::vector<float>& tone,
-                                                        uint32_t block, const BeforeBlock& beforeBlock) {
+                                                        uint32_t block, std::size_t at = 0,
+                                                        const std::function<void()>& between = nullptr,
+                                                        const HostEventList& lastEvents = HostEventList()) {
+        HostedPlugin& plugin = *instance.plugin;
         std::array<std::vector<float>, 2> out;
-        std::vector<float> both;
-        for (std::size_t frame = 0; frame + block <= tone.size(); frame += block) {
-            HostEventList events;
-            if (beforeBlock) beforeBlock(frame, events);
-            both.clear();
-            play(instance, tone, tone, events, &both, nullptr, block, frame);
-            out[0].insert(out[0].end(), both.begin(), both.begin() + block);
-            out[1].insert(out[1].end(), both.begin() + block, both.end());
-        }
+        const HostEventList none;
+        auto run = [&](std::size_t from, std::size_t to, const HostEventList& last) {
+            int stopped = 0;
+            instance.host->audioThread().run([&] {
+                for (std::size_t frame = from; frame + block <= to; frame += block) {
+                    handOver(plugin, tone, tone, block, frame);
+                    if (plugin.processHere(block, frame + block == to ? last : none, ProcessOptions()) !=
+                        CLAP_PROCESS_CONTINUE)
+                        ++stopped;
+                    for (std::size_t side = 0; side < 2; ++side)
+                        out[side].insert(out[side].end(), plugin.output(0, static_cast<uint32_t>(side)),
+                                         plugin.output(0, static_cast<uint32_t>(side)) + block);
+                }
+            });
+            EXPECT_EQ(stopped, 0) << "blocks not continued";
+        };
+        run(0, at, lastEvents);
+        if (between) between();
+        run(at, tone.size(), none);
         return out;
     }
 
@@ -489,9 +509,7 @@ TEST_F(VarnelHistory, AStateOrAPresetLoadedWhileATonePlaysSwitchesWithoutAClickO
     // The outputs of the tone, left and right; load runs before the block
     // at switchBlock.
     auto render = [&](Instance& instance, const std::vector<float>& tone, const std::function<void()>& load) {
-        return renderTone(instance, tone, kBlock, [&](std::size_t frame, HostEventList&) {
-            if (frame == at && load) load();
-        });
+        return renderTone(instance, tone, kBlock, at, load);
     };
     const std::vector<float> tone = test::listeningSine(frames);
     const std::vector<float> atOnce = test::listeningSine(frames, test::kListeningFrequency,
@@ -604,7 +622,7 @@ protected:
             const std::vector<float> tone =
                 test::listeningSine(frames, test::kListeningFrequency, test::kListeningPeak,
                                     test::kListeningRate, fadedIn ? test::kFadeInSeconds : 0.0);
-            (fadedIn ? r.fadedIn : r.atOnce) = renderTone(fresh, tone, kBlock, nullptr);
+            (fadedIn ? r.fadedIn : r.atOnce) = renderTone(fresh, tone, kBlock);
         }
         return r;
     }
@@ -682,31 +700,30 @@ TEST_P(VarnelBurst, AnyNumberOfWholeStatesBetweenTwoBlocksSwitchAsOne) {
             std::copy(restart.begin(), restart.end(), tone.begin() + kAt);
         }
         if (silentAfter) std::fill(tone.begin() + kAt, tone.end(), 0.0f);
+        // The program changes go with the last block before kAt, and the
+        // main thread serves them after it.
+        HostEventList changes;
+        for (uint8_t program : programs)
+            changes.addMidi(0, 0, 0xC0, program, 0);
+        auto loadBurst = [&] {
+            if (c.way == Burst::kWhileStopped) plugin.stopProcessing();
+            for (const std::string& name :
+                 c.way == Burst::kProgramChanges ? std::vector<std::string>{} : burst) {
+                if (c.way == Burst::kStates) {
+                    EXPECT_TRUE(plugin.loadState(savedState(name))) << name;
+                } else {
+                    EXPECT_TRUE(
+                        plugin.loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_FILE, find(name)->location.c_str()))
+                        << name;
+                }
+            }
+            pump(instance);
+            if (c.way == Burst::kWhileStopped) {
+                EXPECT_TRUE(plugin.startProcessing());
+            }
+        };
         const std::array<std::vector<float>, 2> out =
-            renderTone(instance, tone, c.block, [&](std::size_t frame, HostEventList& events) {
-                if (c.way == Burst::kProgramChanges) {
-                    if (frame + c.block == kAt)
-                        for (uint8_t program : programs)
-                            events.addMidi(0, 0, 0xC0, program, 0);
-                    if (frame == kAt) pump(instance);
-                    return;
-                }
-                if (frame != kAt) return;
-                if (c.way == Burst::kWhileStopped) plugin.stopProcessing();
-                for (const std::string& name : burst) {
-                    if (c.way == Burst::kStates) {
-                        EXPECT_TRUE(plugin.loadState(savedState(name))) << name;
-                    } else {
-                        EXPECT_TRUE(plugin.loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_FILE,
-                                                      find(name)->location.c_str()))
-                            << name;
-                    }
-                }
-                pump(instance);
-                if (c.way == Burst::kWhileStopped) {
-                    EXPECT_TRUE(plugin.startProcessing());
-                }
-            });
+            renderTone(instance, tone, c.block, kAt, loadBurst, changes);
         ASSERT_EQ(out[0].size(), kFrames);
 
         // The presets involved, and the newest.
