@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -563,8 +564,9 @@ struct BurstCase {
     const char* from;
 };
 
-std::string burstName(const ::testing::TestParamInfo<BurstCase>& info) {
-    const BurstCase& c = info.param;
+// "5StatesFromDrivenResonanceInBlocksOf256": the test's name and what
+// GoogleTest prints of its case.
+std::string burstText(const BurstCase& c) {
     const char* way = c.way == Burst::kPresetLoads      ? "PresetLoads"
                       : c.way == Burst::kStates         ? "States"
                       : c.way == Burst::kProgramChanges ? "ProgramChanges"
@@ -572,6 +574,14 @@ std::string burstName(const ::testing::TestParamInfo<BurstCase>& info) {
     std::string from = c.from;
     from.erase(std::remove(from.begin(), from.end(), ' '), from.end());
     return std::to_string(c.loads) + way + "From" + from + "InBlocksOf" + std::to_string(c.block);
+}
+
+std::string burstName(const ::testing::TestParamInfo<BurstCase>& info) {
+    return burstText(info.param);
+}
+
+void PrintTo(const BurstCase& c, std::ostream* stream) {
+    *stream << burstText(c);
 }
 
 std::vector<BurstCase> burstCases() {
