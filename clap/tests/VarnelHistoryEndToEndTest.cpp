@@ -667,8 +667,9 @@ protected:
 // levelled second difference stays within twice what the old or the new
 // setting gives on its own, and with the input silent from the burst on,
 // nothing of the old lines plays on from 50 ms after it (before, from five
-// states on, the old echoes came back at the new gains, up to 180 times
-// the levelled measure and +11 dB).
+// states on, the old echoes came back at the new gains: up to 12 dB over
+// the loudest, 250 times the levelled measure, and +7 dBFS with the input
+// silent; and past some 90 states the newest one was lost).
 TEST_P(VarnelBurst, AnyNumberOfWholeStatesBetweenTwoBlocksSwitchAsOne) {
     const BurstCase& c = GetParam();
     ASSERT_GT(presets_.size(), 2u);
