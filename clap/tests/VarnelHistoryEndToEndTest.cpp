@@ -669,7 +669,7 @@ protected:
 // nothing of the old lines plays on from 50 ms after it (before, from five
 // states on, the old echoes came back at the new gains: up to 12 dB over
 // the loudest, 250 times the levelled measure, and +7 dBFS with the input
-// silent; and past some 90 states the newest one was lost).
+// silent).
 TEST_P(VarnelBurst, AnyNumberOfWholeStatesBetweenTwoBlocksSwitchAsOne) {
     const BurstCase& c = GetParam();
     ASSERT_GT(presets_.size(), 2u);
