@@ -252,7 +252,7 @@ void GenericPluginProcessor::endUpdate() {
 }
 
 void GenericPluginProcessor::setParameterValue(int32_t index, float value, int32_t flags) {
-    parameterQueue_.push({index, value});
+    if (!parameterQueue_.push({index, value})) noteDroppedChange(0);
     if ((flags & kParameterChangeNotToHost) == 0 && adapter_ != nullptr)
         adapter_->processorParameterChanged(index);
 }
@@ -264,11 +264,17 @@ int32_t GenericPluginProcessor::getNameIndex(const std::string&) {
 }
 
 void GenericPluginProcessor::requestLightReset() {
-    parameterQueue_.push({kLightResetIndex, 0.0f});
+    if (!parameterQueue_.push({kLightResetIndex, 0.0f})) noteDroppedChange(kDroppedLightReset);
 }
 
 void GenericPluginProcessor::requestFullReset() {
-    parameterQueue_.push({kFullResetIndex, 0.0f});
+    if (!parameterQueue_.push({kFullResetIndex, 0.0f})) noteDroppedChange(kDroppedFullReset);
+}
+
+void GenericPluginProcessor::noteDroppedChange(uint32_t resets) {
+    // Release: the value stored in the parameter before the push that failed
+    // is seen by the audio thread that takes the mark.
+    droppedChanges_.fetch_or(kDroppedValues | resets, std::memory_order_release);
 }
 
 int32_t GenericPluginProcessor::getProcessorCount() {
@@ -320,9 +326,12 @@ void GenericPluginProcessor::lastInstanceReleased() {}
 
 void GenericPluginProcessor::activate(float sampleRate) {
     environment_.setSampleRate(sampleRate);
-    // Room for a few whole states behind a switch.
-    const std::size_t room = 4 * static_cast<std::size_t>(std::max(getNumParameters(), 0)) + 64;
-    heldChanges_.reserve(room);
+    // Room for a few whole states behind a switch; more are folded into
+    // one (compactHeldChanges), which leaves at most one change per
+    // parameter and per kind of reset.
+    const std::size_t parameters = static_cast<std::size_t>(std::max(getNumParameters(), 0));
+    heldChanges_.reserve(4 * parameters + 64);
+    heldSeen_.assign(parameters + 2, 0);
     if (bypassProcessor_ && bypassProcessor_->getBuiltLatency() != getLatency())
         bypassProcessor_->buildLatencyDelays(getLatency());
     active_ = true;
@@ -486,7 +495,35 @@ void GenericPluginProcessor::applyParameterChanges(ParameterChange change) {
     if (switchFade_.isEnabled() && holdParameterChanges(change)) return;
     do {
         applyParameterChange(change);
-    } while (parameterQueue_.pop(change));
+    } while (popParameterChange(change));
+}
+
+bool GenericPluginProcessor::popParameterChange(ParameterChange& change) {
+    if (refreshNext_ < 0) {
+        if (parameterQueue_.pop(change)) return true;
+        // The queue is empty: if it had to drop changes, every parameter's
+        // value comes again from its stored value (the newest one), then the
+        // resets that were dropped.
+        const uint32_t dropped = droppedChanges_.exchange(0, std::memory_order_acquire);
+        if (dropped == 0) return false;
+        refreshNext_ = 0;
+        refreshResets_ = dropped;
+    }
+    if (refreshNext_ < getNumParameters()) {
+        change = {refreshNext_, getParameter(refreshNext_)->getValue()};
+        ++refreshNext_;
+        return true;
+    }
+    for (const auto& [bit, index] :
+         {std::pair{kDroppedFullReset, kFullResetIndex}, std::pair{kDroppedLightReset, kLightResetIndex}}) {
+        if ((refreshResets_ & bit) != 0) {
+            refreshResets_ &= ~bit;
+            change = {index, 0.0f};
+            return true;
+        }
+    }
+    refreshNext_ = -1;
+    return popParameterChange(change);
 }
 
 void GenericPluginProcessor::applyParameterChange(const ParameterChange& change) {
@@ -507,38 +544,81 @@ bool GenericPluginProcessor::holdParameterChanges(ParameterChange change) {
     if (!switchHeld_ && environment_.getSamplePosition() <= environment_.getFullResetMark()) return false;
     const std::size_t first = heldChanges_.size();
     bool lightReset = false;
-    bool more = true;
-    while (more && heldChanges_.size() < heldChanges_.capacity()) {
+    do {
+        if (heldChanges_.size() == heldChanges_.capacity()) {
+            // Full: all that is held takes effect at one instant, the
+            // switch's, so of each parameter only its last value counts, and
+            // of each reset its last request (a whole state sets every value
+            // and asks for a light reset: it replaces what was held before
+            // it). Folded, the list holds one change per parameter and reset
+            // kind at most, and has room again.
+            compactHeldChanges();
+            if (heldChanges_.size() == heldChanges_.capacity()) [[unlikely]] {
+                // No room at all (a processor never activated): everything
+                // takes effect now.
+                applyHeldChanges();
+                switchFade_.turnBack();
+                do {
+                    applyParameterChange(change);
+                } while (popParameterChange(change));
+                return true;
+            }
+        }
         heldChanges_.push_back(change);
         lightReset = lightReset || change.index == kLightResetIndex;
-        more = parameterQueue_.pop(change);
-    }
-    if (more) {
-        // No room to wait: everything held takes effect now (the fade, if
-        // one runs, comes back in), then the rest as it comes.
-        applyHeldChanges();
-        switchFade_.turnBack();
-        do {
-            applyParameterChange(change);
-        } while (parameterQueue_.pop(change));
-        return true;
-    }
+    } while (popParameterChange(change));
     if (switchHeld_) return true;
     if (!lightReset) {
         // Plain changes: applied in order as they came (by index and copied:
         // a change may drain the queue again, which takes what it finds
-        // through here).
+        // through here, behind these).
         const std::size_t end = heldChanges_.size();
+        const std::size_t applying = heldApplying_;
+        heldApplying_ = end;
         for (std::size_t i = first; i < end; ++i) {
             const ParameterChange plain = heldChanges_[i];
             applyParameterChange(plain);
         }
-        heldChanges_.resize(first);
+        heldApplying_ = applying;
+        heldChanges_.erase(heldChanges_.begin() + static_cast<std::ptrdiff_t>(first),
+                           heldChanges_.begin() + static_cast<std::ptrdiff_t>(end));
         return true;
     }
     switchHeld_ = true;
     switchFade_.fadeOut();
     return true;
+}
+
+void GenericPluginProcessor::compactHeldChanges() {
+    const std::size_t slots = heldSeen_.size();
+    if (slots < 2) return;
+    const auto parameters = static_cast<int32_t>(slots - 2);
+    // A parameter's slot is its index; the two resets follow. A change of
+    // no parameter (it does nothing) has none and goes.
+    auto slotOf = [&](int32_t index) -> std::size_t {
+        if (index >= parameters) return slots;
+        if (index >= 0) return static_cast<std::size_t>(index);
+        return index == kLightResetIndex ? slots - 2 : slots - 1;
+    };
+    // From the end back: a change is kept when no later one has its slot;
+    // the kept ones gather at the end, in their order.
+    const std::size_t from = heldApplying_;
+    const std::size_t size = heldChanges_.size();
+    std::size_t kept = size;
+    for (std::size_t read = size; read > from; --read) {
+        const ParameterChange change = heldChanges_[read - 1];
+        const std::size_t slot = slotOf(change.index);
+        if (slot == slots || heldSeen_[slot] != 0) continue;
+        heldSeen_[slot] = 1;
+        heldChanges_[--kept] = change;
+    }
+    std::size_t write = from;
+    for (std::size_t read = kept; read < size; ++read) {
+        const ParameterChange change = heldChanges_[read];
+        heldSeen_[slotOf(change.index)] = 0;
+        heldChanges_[write++] = change;
+    }
+    heldChanges_.resize(write);
 }
 
 void GenericPluginProcessor::applyHeldChanges() {
@@ -551,15 +631,21 @@ void GenericPluginProcessor::applyHeldChanges() {
         switchFade_.fadeIn();
     }
     switchHeld_ = false;
-    // Only those held now, by index and copied: a change may drain the queue
-    // again, which applies what it finds, or holds it for a switch of its
-    // own behind these.
+    // Folded first: what a later change replaced is not applied, and a
+    // change that drains the queue again (which applies what it finds, or
+    // holds it for a switch of its own behind these) finds room behind them.
+    compactHeldChanges();
+    // Only those held now, by index and copied.
     const std::size_t count = heldChanges_.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t applying = heldApplying_;
+    heldApplying_ = count;
+    for (std::size_t i = applying; i < count; ++i) {
         const ParameterChange change = heldChanges_[i];
         applyParameterChange(change);
     }
-    heldChanges_.erase(heldChanges_.begin(), heldChanges_.begin() + static_cast<std::ptrdiff_t>(count));
+    heldApplying_ = applying;
+    heldChanges_.erase(heldChanges_.begin() + static_cast<std::ptrdiff_t>(applying),
+                       heldChanges_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 bool GenericPluginProcessor::writeProcessorState(std::ostream& stream) {

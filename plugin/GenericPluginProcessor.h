@@ -29,8 +29,15 @@
 // fade comes back in: the new state takes effect at once and rises from
 // silence, and nothing the old one left behind is replayed at the new gains.
 // A reset (the host's, or the start of processing) applies held changes at
-// once and ends the fade. Changes are held in a list sized at activation;
-// should it fill, everything held is applied at once.
+// once and ends the fade. Changes are held in a list sized at activation.
+// However many whole states arrive before the switch, they switch as one:
+// everything held takes effect at the same instant, so when the list fills
+// it is folded to the last value of each parameter and the last request of
+// each kind of reset (a whole state sets every value: it replaces what was
+// held before it), which always leaves room. Should the queue itself fill
+// (states arriving while the host calls no process), a change it drops is
+// taken again from the parameter's stored value, the newest, once the queue
+// is empty, together with the resets it dropped.
 //
 // Threads:
 //  - audio thread: setTransport, process, reset, drainParameterQueue, the
@@ -300,7 +307,9 @@ public:
     [[gnu::always_inline]] void drainParameterQueue() {
         switchWhenFadedOut();
         ParameterChange change;
-        if (!parameterQueue_.looksEmpty() && parameterQueue_.pop(change)) applyParameterChanges(change);
+        if ((!parameterQueue_.looksEmpty() || droppedChanges_.load(std::memory_order_relaxed) != 0) &&
+            popParameterChange(change))
+            applyParameterChanges(change);
     }
 
     // The display snapshot for the editor (exchange thread): zeroes the
@@ -431,10 +440,19 @@ private:
     void applyParameterChanges(ParameterChange change);
     // One change: a value, a light reset or a full reset.
     void applyParameterChange(const ParameterChange& change);
+    // The next change: from the queue, or, once it is empty after it had to
+    // drop some, every parameter's stored value and the dropped resets.
+    bool popParameterChange(ParameterChange& change);
+    // A push onto the full queue failed (resets: which reset it asked for).
+    void noteDroppedChange(uint32_t resets);
     // Takes change and everything queued after it into the held list; true
     // when they wait there for a switch (one waiting already, or a light
     // reset among them while audio plays), false when they were applied.
     bool holdParameterChanges(ParameterChange change);
+    // Folds the held list (beyond the changes being applied): of each
+    // parameter its last value, of each kind of reset its last request, in
+    // the order of those last ones.
+    void compactHeldChanges();
     // Applies the held changes in order (after the switch's reset when the
     // fade is out) and empties the list.
     void applyHeldChanges();
@@ -451,6 +469,20 @@ private:
     // whether they wait for its fade out.
     std::vector<ParameterChange> heldChanges_;
     bool switchHeld_ = false;
+    // The held changes being applied now, from the start of the list (the
+    // fold leaves them alone), and its marks: one per parameter, then the
+    // light and the full reset (sized at activation).
+    std::size_t heldApplying_ = 0;
+    std::vector<uint8_t> heldSeen_;
+    // Changes the full queue dropped (any thread sets the bits, the audio
+    // thread takes them), and the refresh that stands in for them: the next
+    // parameter (-1: none runs) and the resets still to come.
+    static constexpr uint32_t kDroppedValues = 1;
+    static constexpr uint32_t kDroppedLightReset = 2;
+    static constexpr uint32_t kDroppedFullReset = 4;
+    std::atomic<uint32_t> droppedChanges_{0};
+    int32_t refreshNext_ = -1;
+    uint32_t refreshResets_ = 0;
     ControllerMapping controllerMapping_;
     ProcessorAdapter* adapter_ = nullptr;
     std::vector<Channel*> channels_;

@@ -53,7 +53,7 @@ void UnifiedPluginAdapter::syncParameters(int32_t code) {
         } else {
             // An unchanged value is still queued, so the processor's graph
             // hears every value after a resync.
-            processor_->getParameterQueue().push({i, value});
+            processor_->setParameterValue(i, value, kParameterChangeNotToHost);
         }
     }
     if (code == GenericPlugin::kResyncLightReset)

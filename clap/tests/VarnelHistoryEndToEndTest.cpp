@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -140,12 +141,12 @@ protected:
                                oldProgramChanges_);
     }
 
-    // Created, initialised and activated.
-    Instance makeInstance() {
+    // Created, initialised and activated for host blocks of up to maxFrames.
+    Instance makeInstance(uint32_t maxFrames = kBlock) {
         Instance instance;
         instance.plugin = std::make_unique<HostedPlugin>(*instance.host, module_->pluginFactory(), pluginId_);
         EXPECT_TRUE(instance.plugin->plugin() && instance.plugin->init());
-        EXPECT_TRUE(instance.plugin->activate(kRate, 1, kBlock));
+        EXPECT_TRUE(instance.plugin->activate(kRate, 1, maxFrames));
         return instance;
     }
 
@@ -155,24 +156,33 @@ protected:
         return nullptr;
     }
 
-    // One block of the given stereo input (the side chain silent); the
-    // outputs, left then right, are appended to out when given.
+    // One block of frames of the given stereo input from frame `from` on
+    // (the side chain silent); the outputs, left then right, are appended to
+    // out when given.
     static void play(Instance& instance, const std::vector<float>& left, const std::vector<float>& right,
                      const HostEventList& events, std::vector<float>* out,
-                     const clap_event_transport_t* transport = nullptr) {
+                     const clap_event_transport_t* transport = nullptr, uint32_t frames = kBlock,
+                     std::size_t from = 0) {
         HostedPlugin& plugin = *instance.plugin;
+        handOver(plugin, left, right, frames, from);
+        ProcessOptions options;
+        options.transport = transport;
+        EXPECT_EQ(plugin.process(frames, events, options), CLAP_PROCESS_CONTINUE);
+        if (out == nullptr) return;
+        out->insert(out->end(), plugin.output(0, 0), plugin.output(0, 0) + frames);
+        out->insert(out->end(), plugin.output(0, 1), plugin.output(0, 1) + frames);
+    }
+
+    // Fills the inputs of the next block: frames of the stereo input from
+    // frame `from` on, the side chain silent.
+    static void handOver(HostedPlugin& plugin, const std::vector<float>& left,
+                         const std::vector<float>& right, uint32_t frames, std::size_t from) {
         for (uint32_t port = 0; port < plugin.inputPortCount(); ++port)
             for (uint32_t c = 0; c < plugin.inputChannelCount(port); ++c) {
                 const std::vector<float>* source = port == 0 ? (c == 0 ? &left : &right) : nullptr;
-                for (uint32_t i = 0; i < kBlock; ++i)
-                    plugin.input(port, c)[i] = source != nullptr ? (*source)[i] : 0.0f;
+                for (uint32_t i = 0; i < frames; ++i)
+                    plugin.input(port, c)[i] = source != nullptr ? (*source)[from + i] : 0.0f;
             }
-        ProcessOptions options;
-        options.transport = transport;
-        EXPECT_EQ(plugin.process(kBlock, events, options), CLAP_PROCESS_CONTINUE);
-        if (out == nullptr) return;
-        out->insert(out->end(), plugin.output(0, 0), plugin.output(0, 0) + kBlock);
-        out->insert(out->end(), plugin.output(0, 1), plugin.output(0, 1) + kBlock);
     }
 
     static void playNoise(Instance& instance, uint32_t blocks, uint32_t seed, std::vector<float>* out,
@@ -223,6 +233,39 @@ protected:
     }
 
     static void pump(Instance& instance) { instance.host->pumpMainThread(); }
+
+    // The outputs, left and right, of a tone into both inputs in host blocks
+    // of `block` frames (at and the tone's length whole numbers of them),
+    // played on the host's audio thread in two runs of blocks, up to `at`
+    // (the last of them with lastEvents) and from it on; between runs on the
+    // main thread in between.
+    static std::array<std::vector<float>, 2> renderTone(Instance& instance, const std::vector<float>& tone,
+                                                        uint32_t block, std::size_t at = 0,
+                                                        const std::function<void()>& between = nullptr,
+                                                        const HostEventList& lastEvents = HostEventList()) {
+        HostedPlugin& plugin = *instance.plugin;
+        std::array<std::vector<float>, 2> out;
+        const HostEventList none;
+        auto run = [&](std::size_t from, std::size_t to, const HostEventList& last) {
+            int stopped = 0;
+            instance.host->audioThread().run([&] {
+                for (std::size_t frame = from; frame + block <= to; frame += block) {
+                    handOver(plugin, tone, tone, block, frame);
+                    if (plugin.processHere(block, frame + block == to ? last : none, ProcessOptions()) !=
+                        CLAP_PROCESS_CONTINUE)
+                        ++stopped;
+                    for (std::size_t side = 0; side < 2; ++side)
+                        out[side].insert(out[side].end(), plugin.output(0, static_cast<uint32_t>(side)),
+                                         plugin.output(0, static_cast<uint32_t>(side)) + block);
+                }
+            });
+            EXPECT_EQ(stopped, 0) << "blocks not continued";
+        };
+        run(0, at, lastEvents);
+        if (between) between();
+        run(at, tone.size(), none);
+        return out;
+    }
 
     // A program change in one block of silence, the preset it chose loaded
     // on the main thread; returns the location the plug-in reports as loaded.
@@ -467,19 +510,7 @@ TEST_F(VarnelHistory, AStateOrAPresetLoadedWhileATonePlaysSwitchesWithoutAClickO
     // The outputs of the tone, left and right; load runs before the block
     // at switchBlock.
     auto render = [&](Instance& instance, const std::vector<float>& tone, const std::function<void()>& load) {
-        std::array<std::vector<float>, 2> out;
-        HostEventList none;
-        std::vector<float> block(kBlock), both;
-        for (uint32_t b = 0; b < blocks; ++b) {
-            if (b == switchBlock && load) load();
-            block.assign(tone.begin() + std::ptrdiff_t(b) * kBlock,
-                         tone.begin() + std::ptrdiff_t(b + 1) * kBlock);
-            both.clear();
-            play(instance, block, block, none, &both);
-            out[0].insert(out[0].end(), both.begin(), both.begin() + kBlock);
-            out[1].insert(out[1].end(), both.begin() + kBlock, both.end());
-        }
-        return out;
+        return renderTone(instance, tone, kBlock, at, load);
     };
     const std::vector<float> tone = test::listeningSine(frames);
     const std::vector<float> atOnce = test::listeningSine(frames, test::kListeningFrequency,
@@ -517,3 +548,235 @@ TEST_F(VarnelHistory, AStateOrAPresetLoadedWhileATonePlaysSwitchesWithoutAClickO
         EXPECT_EQ(instance.host->violations(), std::vector<std::string>{});
     }
 }
+
+namespace {
+
+// How the whole states of a burst arrive between two process calls: loaded
+// through preset-load, as saved states, chosen by MIDI program changes all
+// in one block, or loaded through preset-load while processing is stopped
+// (start_processing follows).
+enum class Burst { kPresetLoads, kStates, kProgramChanges, kWhileStopped };
+
+struct BurstCase {
+    Burst way;
+    int loads;
+    uint32_t block;
+    const char* from;
+};
+
+// "5StatesFromDrivenResonanceInBlocksOf256": the test's name and what
+// GoogleTest prints of its case.
+std::string burstText(const BurstCase& c) {
+    const char* way = c.way == Burst::kPresetLoads      ? "PresetLoads"
+                      : c.way == Burst::kStates         ? "States"
+                      : c.way == Burst::kProgramChanges ? "ProgramChanges"
+                                                        : "PresetLoadsWhileStopped";
+    std::string from = c.from;
+    from.erase(std::remove(from.begin(), from.end(), ' '), from.end());
+    return std::to_string(c.loads) + way + "From" + from + "InBlocksOf" + std::to_string(c.block);
+}
+
+std::string burstName(const ::testing::TestParamInfo<BurstCase>& info) {
+    return burstText(info.param);
+}
+
+void PrintTo(const BurstCase& c, std::ostream* stream) {
+    *stream << burstText(c);
+}
+
+std::vector<BurstCase> burstCases() {
+    std::vector<BurstCase> cases;
+    for (Burst way : {Burst::kPresetLoads, Burst::kStates, Burst::kProgramChanges, Burst::kWhileStopped})
+        for (int loads : {2, 5, 20, 100})
+            for (uint32_t block : {16u, 256u, 2048u})
+                for (const char* from : {"Driven Resonance", "Default Setting"})
+                    cases.push_back({way, loads, block, from});
+    return cases;
+}
+
+// What a preset plays on its own: both outputs of the tone starting at once
+// and (when asked for) of the tone faded in, through a fresh instance that
+// loaded it.
+struct PresetAlone {
+    std::array<std::vector<float>, 2> atOnce, fadedIn;
+};
+
+class VarnelBurst : public VarnelHistory, public ::testing::WithParamInterface<BurstCase> {
+protected:
+    // The burst arrives before the block at kAt (1.54 s of the tone, a whole
+    // number of every block size); what follows is heard for 1.5 s, and
+    // 0.1 s more gives the levelled measure its look ahead.
+    static constexpr std::size_t kAt = 36 * 2048;
+    static constexpr std::size_t kFrames = 74 * 2048;
+    static constexpr double kHeardSeconds = 1.5;
+    // From 50 ms after a burst with the input silent from it on: nothing
+    // above -60 dBFS (the old lines cleared, the new state hearing silence).
+    static constexpr double kQuietAfterSeconds = 0.05;
+    static constexpr double kQuietLevel = 0.001;
+
+    // By name (each test case has a preset folder of its own), kept for the
+    // whole program: Windows runs every case in one.
+    const PresetAlone& alone(const std::string& name, bool withFadedIn) {
+        static std::map<std::string, PresetAlone> renders;
+        PresetAlone& r = renders[name];
+        const std::size_t frames = 160 * kBlock; // 1.7 s
+        for (bool fadedIn : {false, true}) {
+            if ((fadedIn ? r.fadedIn : r.atOnce)[0].size() == frames || (fadedIn && !withFadedIn)) continue;
+            Instance fresh = makeInstance();
+            const DiscoveredPreset* preset = find(name);
+            EXPECT_TRUE(preset && fresh.plugin->loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_FILE,
+                                                           preset->location.c_str()))
+                << name;
+            pump(fresh);
+            EXPECT_TRUE(fresh.plugin->startProcessing());
+            const std::vector<float> tone =
+                test::listeningSine(frames, test::kListeningFrequency, test::kListeningPeak,
+                                    test::kListeningRate, fadedIn ? test::kFadeInSeconds : 0.0);
+            (fadedIn ? r.fadedIn : r.atOnce) = renderTone(fresh, tone, kBlock);
+        }
+        return r;
+    }
+
+    // A preset's saved state, by name.
+    const std::vector<uint8_t>& savedState(const std::string& name) {
+        static std::map<std::string, std::vector<uint8_t>> states;
+        std::vector<uint8_t>& state = states[name];
+        if (state.empty()) {
+            Instance scratch = makeInstance();
+            const DiscoveredPreset* preset = find(name);
+            EXPECT_TRUE(preset && scratch.plugin->loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_FILE,
+                                                             preset->location.c_str()))
+                << name;
+            state = scratch.plugin->saveState().value_or(std::vector<uint8_t>{});
+            EXPECT_FALSE(state.empty()) << name;
+        }
+        return state;
+    }
+
+    const DiscoveredPreset* byLocation(const std::string& location) const {
+        for (const DiscoveredPreset& preset : presets_)
+            if (preset.location == location) return &preset;
+        return nullptr;
+    }
+};
+
+// However many whole states arrive between two process calls, the output
+// moves from the old sound to the newest state as one switch does: against
+// every preset involved playing the tone on its own from its start, the
+// 1.5 s after the burst peak at most 1 dB over the loudest of them, the
+// levelled second difference stays within twice what the old or the new
+// setting gives on its own, and with the input silent from the burst on,
+// nothing of the old lines plays on from 50 ms after it (before, from five
+// states on, the old echoes came back at the new gains: up to 12 dB over
+// the loudest, 250 times the levelled measure, and +7 dBFS with the input
+// silent).
+TEST_P(VarnelBurst, AnyNumberOfWholeStatesBetweenTwoBlocksSwitchAsOne) {
+    const BurstCase& c = GetParam();
+    ASSERT_GT(presets_.size(), 2u);
+    ASSERT_TRUE(find(c.from));
+    // The presets loaded in turn: every other one, over and over.
+    std::vector<std::string> others;
+    for (const DiscoveredPreset& preset : presets_)
+        if (preset.name != c.from) others.push_back(preset.name);
+    std::vector<std::string> burst;
+    for (int k = 0; k < c.loads; ++k)
+        burst.push_back(others[static_cast<std::size_t>(k) % others.size()]);
+    for (const std::string& name : burst)
+        if (c.way == Burst::kStates) savedState(name);
+    // The program changes: programs 0, 1, ... skipping the one that loads the
+    // preset played before (the presets they load are heard from the host's
+    // record of loads).
+    std::vector<uint8_t> programs;
+    if (c.way == Burst::kProgramChanges) {
+        const int skipped = programOf(find(c.from)->location);
+        for (int k = 0; programs.size() < static_cast<std::size_t>(c.loads); ++k) {
+            const int program = k % static_cast<int>(std::min<std::size_t>(presets_.size(), 128));
+            if (program != skipped) programs.push_back(static_cast<uint8_t>(program));
+        }
+    }
+
+    for (bool silentAfter : {false, true}) {
+        SCOPED_TRACE(silentAfter ? "the input silent from the burst on" : "the tone going on");
+        Instance instance = makeInstance(c.block);
+        HostedPlugin& plugin = *instance.plugin;
+        ASSERT_TRUE(plugin.loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_FILE, find(c.from)->location.c_str()));
+        pump(instance);
+        ASSERT_TRUE(plugin.startProcessing());
+        const std::size_t loadedBefore = instance.host->calls().presetsLoaded.size();
+        // Processing stopped ends the stream: the one that starts after it
+        // is the tone from its start, faded in.
+        std::vector<float> tone = test::listeningSine(kFrames);
+        if (c.way == Burst::kWhileStopped) {
+            const std::vector<float> restart = test::listeningSine(kFrames - kAt);
+            std::copy(restart.begin(), restart.end(), tone.begin() + kAt);
+        }
+        if (silentAfter) std::fill(tone.begin() + kAt, tone.end(), 0.0f);
+        // The program changes go with the last block before kAt, and the
+        // main thread serves them after it.
+        HostEventList changes;
+        for (uint8_t program : programs)
+            changes.addMidi(0, 0, 0xC0, program, 0);
+        auto loadBurst = [&] {
+            if (c.way == Burst::kWhileStopped) plugin.stopProcessing();
+            for (const std::string& name :
+                 c.way == Burst::kProgramChanges ? std::vector<std::string>{} : burst) {
+                if (c.way == Burst::kStates) {
+                    EXPECT_TRUE(plugin.loadState(savedState(name))) << name;
+                } else {
+                    EXPECT_TRUE(
+                        plugin.loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_FILE, find(name)->location.c_str()))
+                        << name;
+                }
+            }
+            pump(instance);
+            if (c.way == Burst::kWhileStopped) {
+                EXPECT_TRUE(plugin.startProcessing());
+            }
+        };
+        const std::array<std::vector<float>, 2> out =
+            renderTone(instance, tone, c.block, kAt, loadBurst, changes);
+        ASSERT_EQ(out[0].size(), kFrames);
+
+        // The presets involved, and the newest.
+        std::vector<std::string> involved = {c.from};
+        if (c.way == Burst::kProgramChanges) {
+            const std::vector<std::string>& loaded = instance.host->calls().presetsLoaded;
+            ASSERT_EQ(loaded.size(), loadedBefore + programs.size());
+            for (std::size_t k = loadedBefore; k < loaded.size(); ++k) {
+                const DiscoveredPreset* preset = byLocation(loaded[k]);
+                ASSERT_TRUE(preset) << loaded[k];
+                involved.push_back(preset->name);
+            }
+        } else {
+            involved.insert(involved.end(), burst.begin(), burst.end());
+        }
+        const PresetAlone& newest = alone(involved.back(), true);
+        double loudest = 0.0;
+        for (const std::string& name : involved)
+            for (const std::vector<float>& side : alone(name, false).atOnce)
+                loudest = std::max(loudest, test::peakIn(side, 0, side.size()));
+
+        for (std::size_t side = 0; side < 2; ++side) {
+            SCOPED_TRACE("output " + std::to_string(side) + ", the newest " + involved.back());
+            const std::vector<float>& x = out[side];
+            if (silentAfter) {
+                EXPECT_LE(test::peakIn(x, kAt + test::framesOf(kQuietAfterSeconds), x.size()), kQuietLevel);
+                continue;
+            }
+            const double before = test::peakIn(x, 0, kAt);
+            const double after = test::peakIn(x, kAt, kAt + test::framesOf(kHeardSeconds));
+            EXPECT_LE(20.0 * std::log10(after / std::max(loudest, before)), 1.0);
+            // After a stop the second differences that reach back into the
+            // old stream are not heard as one sound.
+            const std::size_t from = c.way == Burst::kWhileStopped ? kAt + 2 : kAt;
+            const test::HeardSwitch heard = test::heardSwitch(x, newest.fadedIn[side], newest.atOnce[side],
+                                                              from, test::framesOf(kHeardSeconds));
+            EXPECT_LE(heard.ratio, 2.0);
+        }
+        EXPECT_EQ(instance.host->violations(), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, VarnelBurst, ::testing::ValuesIn(burstCases()), burstName);
+
+} // namespace

@@ -292,8 +292,10 @@ TEST(Processor, LightAndFullResetsMoveTheirMarks) {
 // fade out, with whatever comes after it; then the processor resets as for
 // a switch (every active unit and the reset mark, not the full-reset mark)
 // and applies the changes in order. A reset applies them at once, and so
-// does a drain with nothing played since the last full reset. A list too
-// short for all that waits applies everything at once, in order.
+// does a drain with nothing played since the last full reset. However many
+// whole states wait, more than the list has room for and more than the
+// queue holds, they switch as one: the fade runs out on the old value, then
+// the newest takes effect.
 TEST(Processor, AWholeStateWhilePlayingSwitchesOnceTheFadeIsOut) {
     Running running;
     TestProcessor& processor = running.processor;
@@ -336,14 +338,34 @@ TEST(Processor, AWholeStateWhilePlayingSwitchesOnceTheFadeIsOut) {
     EXPECT_FALSE(processor.isHoldingChanges());
     EXPECT_EQ(block.out[0][0], 0.75f);
 
-    // Room for four whole states and 64 changes: far more than that.
-    processor.requestLightReset();
-    for (int i = 1; i <= 4 * processor.getNumParameters() + 100; ++i)
-        processor.gain.setValue(static_cast<float>(i) / 1024.0f, 1);
-    processor.gain.setValue(0.875f, 1);
-    block.run(processor);
-    EXPECT_FALSE(processor.isHoldingChanges());
-    EXPECT_EQ(block.out[0][0], 0.875f);
+    // The list has room for four whole states and 64 changes; the queue
+    // holds 65534 changes (the rest it drops).
+    const struct {
+        const char* name;
+        int states;
+        float newest;
+    } bursts[] = {{"more than the list holds", 4 * processor.getNumParameters() + 100, 0.875f},
+                  {"more than the queue holds", 40000, 0.375f}};
+    for (const auto& burst : bursts) {
+        SCOPED_TRACE(burst.name);
+        for (int i = 1; i <= burst.states; ++i) {
+            processor.gain.setValue(static_cast<float>(i) / 262144.0f, 1);
+            processor.requestLightReset();
+        }
+        processor.gain.setValue(burst.newest, 1);
+        processor.requestLightReset();
+        heard.clear();
+        for (int b = 0; b < 8; ++b) {
+            block.run(processor);
+            heard.push_back(block.out[0][0]);
+        }
+        EXPECT_EQ(heard,
+                  (std::vector<float>{0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, burst.newest, burst.newest}));
+        EXPECT_FALSE(processor.isHoldingChanges());
+        processor.gain.setValue(0.75f, 1);
+        processor.reset();
+        block.run(processor);
+    }
 }
 
 // Counts deliveries of a forwarded value.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -71,6 +72,45 @@ TEST(ProcessorThreads, ParametersMidiAndSnapshotsFromOtherThreads) {
     for (int i = 0; i < kNotes; ++i)
         ASSERT_EQ(keys[size_t(i)], i & 0x7F) << i;
     EXPECT_EQ(block.out[0][63], 0.5f);
+}
+
+// The audio thread plays (slowly) behind a switch's fade while another
+// thread sends whole states, a value and a light reset each, far faster than
+// it drains them: the queue fills and drops some, what it dropped comes
+// again from the stored value, and the newest state is what plays in the
+// end, once its switch is over.
+TEST(ProcessorThreads, WholeStatesBeyondWhatTheQueueHoldsFromAnotherThread) {
+    constexpr int kStates = 100000;
+    TestProcessor processor;
+    processor.getSwitchFade().time.setValue(15.0f); // 720 samples
+    processor.activate(48000.0f);
+    processor.reset();
+
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+        for (int i = 1; i <= kStates; ++i) {
+            processor.gain.setValue(float(i % 1000) * 0.001f, kParameterChangeNotToHost);
+            processor.requestLightReset();
+        }
+        processor.gain.setValue(0.625f, kParameterChangeNotToHost);
+        processor.requestLightReset();
+        sending.store(false);
+    });
+
+    HostBlock block(64);
+    block.fillInputs(1.0f);
+    // After the last state, blocks enough for a fade out and the switch.
+    int round = 0;
+    while (sending.load() || round < 20) {
+        block.run(processor);
+        if (sending.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        else
+            ++round;
+    }
+    sender.join();
+    EXPECT_FALSE(processor.isHoldingChanges());
+    EXPECT_EQ(block.out[0][63], 0.625f);
 }
 
 } // namespace
