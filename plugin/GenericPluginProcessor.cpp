@@ -569,19 +569,8 @@ bool GenericPluginProcessor::holdParameterChanges(ParameterChange change) {
     } while (popParameterChange(change));
     if (switchHeld_) return true;
     if (!lightReset) {
-        // Plain changes: applied in order as they came (by index and copied:
-        // a change may drain the queue again, which takes what it finds
-        // through here, behind these).
-        const std::size_t end = heldChanges_.size();
-        const std::size_t applying = heldApplying_;
-        heldApplying_ = end;
-        for (std::size_t i = first; i < end; ++i) {
-            const ParameterChange plain = heldChanges_[i];
-            applyParameterChange(plain);
-        }
-        heldApplying_ = applying;
-        heldChanges_.erase(heldChanges_.begin() + static_cast<std::ptrdiff_t>(first),
-                           heldChanges_.begin() + static_cast<std::ptrdiff_t>(end));
+        // Plain changes: applied in order as they came.
+        applyHeldFrom(first);
         return true;
     }
     switchHeld_ = true;
@@ -635,17 +624,23 @@ void GenericPluginProcessor::applyHeldChanges() {
     // change that drains the queue again (which applies what it finds, or
     // holds it for a switch of its own behind these) finds room behind them.
     compactHeldChanges();
-    // Only those held now, by index and copied.
-    const std::size_t count = heldChanges_.size();
+    applyHeldFrom(heldApplying_);
+}
+
+void GenericPluginProcessor::applyHeldFrom(std::size_t first) {
+    // Only those held now, by index and copied: a change may drain the queue
+    // again, which takes what it finds through here, behind these, and a
+    // fold then leaves these alone.
+    const std::size_t end = heldChanges_.size();
     const std::size_t applying = heldApplying_;
-    heldApplying_ = count;
-    for (std::size_t i = applying; i < count; ++i) {
+    heldApplying_ = end;
+    for (std::size_t i = first; i < end; ++i) {
         const ParameterChange change = heldChanges_[i];
         applyParameterChange(change);
     }
     heldApplying_ = applying;
-    heldChanges_.erase(heldChanges_.begin() + static_cast<std::ptrdiff_t>(applying),
-                       heldChanges_.begin() + static_cast<std::ptrdiff_t>(count));
+    heldChanges_.erase(heldChanges_.begin() + static_cast<std::ptrdiff_t>(first),
+                       heldChanges_.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 bool GenericPluginProcessor::writeProcessorState(std::ostream& stream) {

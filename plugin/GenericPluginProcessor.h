@@ -456,6 +456,9 @@ private:
     // Applies the held changes in order (after the switch's reset when the
     // fade is out) and empties the list.
     void applyHeldChanges();
+    // Applies the held changes from first to the end of the list, in order,
+    // and takes them off it.
+    void applyHeldFrom(std::size_t first);
     // At the start of a piece: the switch, once its fade is out.
     [[gnu::always_inline]] void switchWhenFadedOut() {
         if (switchHeld_ && !switchFade_.isFadingOut()) [[unlikely]]

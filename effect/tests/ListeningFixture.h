@@ -101,6 +101,11 @@ public:
     void set(const std::string& name, const std::string& text) {
         parameter(name).setValue(valueOf(name, text), 0);
     }
+    // The same, for a value in display units (0.35, 3000 Hz as 3000).
+    void setPlain(const std::string& name, float plain) {
+        AbstractPluginParameter& q = parameter(name);
+        q.setValue(q.plainToNormalized(plain), 0);
+    }
     // "Default Setting": delay 1 375 ms to the left, delay 2 500 ms to the
     // right, feedback 0.35 on both; everything else at its default.
     void defaultSetting() {

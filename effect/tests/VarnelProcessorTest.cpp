@@ -1958,20 +1958,16 @@ std::array<std::vector<float>, 2> renderLoop(float rate, const LoopFilter& f, co
                                              const std::vector<float>& tone) {
     test::ListeningProcessor v(rate);
     v.defaultSetting();
-    auto plain = [&](const std::string& name, float value) {
-        AbstractPluginParameter& q = v.parameter(name);
-        q.setValue(q.plainToNormalized(value), 0);
-    };
     v.set("Filter 1 Enabled", "Enabled");
     v.set("Filter 1 Characteristic", f.characteristic);
     v.set("Filter 1 Response", f.response);
     v.set("Filter 1 Slope", f.slope);
-    plain("Filter 1 Peak", f.peak);
-    plain("Filter 1 Freq", f.frequency);
+    v.setPlain("Filter 1 Peak", f.peak);
+    v.setPlain("Filter 1 Freq", f.frequency);
     for (int line = 0; line < 2; ++line) {
         const std::string name = "Delay " + std::to_string(line + 1);
-        plain(name + " Feedback", g.feedback[line]);
-        plain(name + " Cross Feedback", g.cross[line]);
+        v.setPlain(name + " Feedback", g.feedback[line]);
+        v.setPlain(name + " Cross Feedback", g.cross[line]);
     }
     v.set("Feedback Link", g.linked ? "Linked" : "Separate");
     v.render(tone, tone);
