@@ -217,7 +217,7 @@ void BiQuadFilter::computeCoefficients(int lane, int segment, float frequency, f
         const double level = (double(p) + 1.0) * 20.0 - 20.0;
         sectionGain = std::pow(10.0, level / 20.0);
     } else {
-        peak = std::clamp(peak, 0.0f, 1.0f);
+        peak = std::clamp(peak, 0.0f, 1.0f) * GenericFilter::audibleResonance(frequency);
     }
     const bool firstOrder = slope.getValue() == kSlope6 && !isBandKind(kind);
     const double order = firstOrder ? 1.0 : 2.0;

@@ -28,7 +28,10 @@
 // The filter's gain input is applied as a plain linear gain (the first
 // section's output weights are scaled by it); the biquad has no saturation.
 // The peak is limited to [0, 1] for the pass responses' quality rule, which
-// would otherwise turn negative above 1.0143.
+// would otherwise turn negative above 1.0143, and fades out over the
+// cut-offs from 20 to 22 kHz (GenericFilter::audibleResonance): the highest
+// cut-off the biquad reaches is 0.49 fs, where a resonance rings near
+// Nyquist, and the range goes to 75.6 kHz at every rate.
 //
 // A lane whose filter asks for a unity ceiling (GenericFilter::unityCeiling)
 // has its first section's outputs scaled by 1 / G where G, the product of

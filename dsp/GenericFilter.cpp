@@ -80,7 +80,7 @@ void GenericFilter::ParallelFilterUnit::processTogether(ParallelFilterUnit&, int
 GenericFilter::GenericFilter(wave::Environment& environment)
     : wave::Filter(environment), frequency(environment, 20.0f), gain(environment, 1.0f),
       mix(environment, 1.0f), peak(environment, 0.0f), peakMultiplierEnabled(this, false),
-      unityCeiling(this, false), response(this, kLowPass), slope(this, kSlope12) {
+      unityCeiling(this, false), gainCeiling(this, 0.0f), response(this, kLowPass), slope(this, kSlope12) {
     gain.getParameter().setLimits(0.0f, 63.095734f);
     mix.getParameter().setLimits(0.0f, 1.0f);
     peak.getParameter().setLimits(-1.0f, 1.0f);
@@ -134,6 +134,22 @@ void GenericFilter::propertyChanged(AbstractProperty& property) {
         if (shared_ != nullptr) shared_->forgetCoefficients();
         getEnvironment().noteWiringChange();
     }
+    if (&property == &gainCeiling && shared_ != nullptr) {
+        const int lane = laneOf(*shared_);
+        if (lane >= 0) shared_->forgetCoefficients(lane);
+    }
+}
+
+int GenericFilter::laneOf(const ParallelFilterUnit& unit) const noexcept {
+    const auto& attached = unit.filters();
+    for (std::size_t i = 0; i < attached.size(); ++i)
+        if (attached[i] == this) return int(i);
+    return -1;
+}
+
+float GenericFilter::laneGain() const noexcept {
+    const int lane = shared_ != nullptr ? laneOf(*shared_) : -1;
+    return lane >= 0 ? shared_->laneGain(lane) : 1.0f;
 }
 
 void GenericFilter::reset() {

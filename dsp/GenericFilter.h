@@ -192,6 +192,9 @@ public:
         // Runs all four lanes from laneInput(i) into laneOutput(i).
         virtual void processParallel(int count) noexcept = 0;
         virtual void resetLane(int lane) noexcept = 0;
+        // The largest gain over all frequencies of lane's coefficients as
+        // last computed, where the unit knows it (1 where it does not).
+        virtual float laneGain([[maybe_unused]] int lane) const noexcept { return 1.0f; }
 
         // Any property of the unit (response, slope, and those of the
         // units) may change the coefficients.
@@ -316,6 +319,22 @@ public:
     explicit GenericFilter(wave::Environment& environment);
     ~GenericFilter() override;
 
+    // Above the audible band a resonance is never heard; it only feeds what
+    // follows (an echo loop above all) near Nyquist, where a recursion's
+    // resonance and its mirror image add up, while the frequency range goes
+    // to 75.6 kHz at every rate. So the units fade the peak of a pass
+    // response out over the cut-offs from 20 to 22 kHz: the share of it a
+    // cut-off (log2 Hz) keeps, 1 up to 20 kHz, 0 from 22 kHz, linear in
+    // octaves between.
+    static constexpr float kResonanceFadeStart = 14.287712f; // log2(20000)
+    static constexpr float kResonanceFadeEnd = 14.425215f;   // log2(22000)
+    static float audibleResonance(float frequency) noexcept {
+        if (!(frequency > kResonanceFadeStart)) return 1.0f;
+        return frequency < kResonanceFadeEnd
+                   ? (kResonanceFadeEnd - frequency) / (kResonanceFadeEnd - kResonanceFadeStart)
+                   : 0.0f;
+    }
+
     // Control inputs (each replaceable by any producer through its bus).
     FloatParameterBus frequency; // log2 Hz, initial 20
     FloatParameterBus gain;      // [0, 63.095734], initial 1
@@ -329,6 +348,11 @@ public:
     // frequency gains. Units that saturate hold their level by their clip
     // level instead.
     Property<bool> unityCeiling;
+    // The largest gain at any frequency a unit that knows its own (the
+    // state-variable filter) may give this filter's lane, above 0; 0: none.
+    // The effect sets it for the filters in an echo loop from the loop's
+    // gain. A change makes the lane compute its coefficients again.
+    Property<float> gainCeiling;
     Property<Response> response;
     Property<Slope> slope;
 
@@ -357,6 +381,9 @@ public:
 
     // Whether a unit ran for the current block.
     bool isActiveThisBlock() const { return active_; }
+    // The largest gain over all frequencies of this filter's lane on its
+    // shared unit as last computed (ParallelFilterUnit::laneGain); 1 without one.
+    float laneGain() const noexcept;
 
     // The caller will pull this filter and next in this block: when their
     // shared units are a pair (this one's unit first) and neither has run
@@ -420,6 +447,8 @@ private:
     // the last gathering found them).
     void gatherLiveControls(int count, unsigned live);
     void leaveSharedUnit();
+    // This filter's lane on unit (-1: not attached).
+    int laneOf(const ParallelFilterUnit& unit) const noexcept;
     void processOwn(const wave::BasicBlock<float>& in, wave::BasicBlock<float>* out, int count);
     void processShared(int count);
     // The steps of a shared unit's block: pull the attached filters' inputs

@@ -2,6 +2,7 @@
 
 #include "dsp/BlockKernels.h"
 #include "dsp/PairKernels.h"
+#include "dsp/SvfGain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,16 +27,17 @@ constexpr double kShelfMoveExponent = 0.025;
 // The frequency coefficient's upper limit, which keeps a section below the
 // rate where its recursion turns unstable.
 constexpr float kMaxFrequencyCoefficient = 0.95f;
-
-// Above the audible band a resonance is never heard; it only feeds what
-// follows (an echo loop above all) near Nyquist, where the recursion's
-// resonance and its mirror image add up, and a cut-off above 0.472 fs
-// cannot be reached at all (the frequency coefficient's limit), while the
-// frequency range goes to 75.6 kHz at every rate. So the peak of a pass
-// response fades out over the cut-offs from 20 to 22 kHz (log2 Hz, the
-// fade linear in octaves): above 22 kHz the filter does not resonate.
-constexpr float kResonanceFadeStart = 14.287712f; // log2(20000)
-constexpr float kResonanceFadeEnd = 14.425215f;   // log2(22000)
+// Two low-pass stages near that limit lift the top of the band (the second
+// stage's damping is held down there to keep it stable): up to 3.7 dB near
+// Nyquist with the coefficient at 0.95. Up to 0.89 (at 48 kHz a cut-off of
+// 21 kHz) they lift no frequency, so their coefficient stops there.
+constexpr float kFlatTwoStageLowPass = 0.89f;
+// Keeping a lane to its gain ceiling: at most this many designs tried, and
+// done when the peak is known this closely or the gain lies this close
+// below the ceiling (a log: 0.01 dB).
+constexpr int kCeilingSteps = 8;
+constexpr float kCeilingPeakTolerance = 0.001f;
+constexpr double kCeilingLogTolerance = 0.00115;
 
 bool isBellOrShelf(int response) {
     return response >= kBell && response <= kHighShelfMoved;
@@ -139,8 +141,7 @@ void StateVariableFilter::shapeResonance(float, float peak, float& resonance, fl
     clipLevel = 0.1f;
 }
 
-void StateVariableFilter::computeCoefficients(int lane, int segment, float frequency, float peak,
-                                              float gain) noexcept {
+void StateVariableFilter::design(int lane, int segment, float frequency, float peak, float gain) noexcept {
     if (std::isnan(frequency)) frequency = 0.0f;
     if (std::isnan(peak)) peak = 0.0f;
     if (std::isnan(gain)) gain = 0.0f;
@@ -151,8 +152,7 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     noteWritten(lane);
 
     // 0. No resonance above the audible band.
-    if (frequency > kResonanceFadeStart && !isBellOrShelf(r))
-        peak *= std::max(kResonanceFadeEnd - frequency, 0.0f) / (kResonanceFadeEnd - kResonanceFadeStart);
+    if (!isBellOrShelf(r)) peak *= GenericFilter::audibleResonance(frequency);
 
     // 1. Several stages of high-pass or band-pass limit the peak.
     if (stages_ > 1 && (r == kHighPass || r == kBandPass)) peak = std::min(peak, tables_.peakLimit.lookup(x));
@@ -191,8 +191,10 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
             f = r == kLowShelfMoved ? f / move : f * move;
         }
     }
-    // 7. The frequency coefficient stays within its stable range.
+    // 7. The frequency coefficient stays within its stable range; two
+    // low-pass stages stop where they still lift no frequency.
     f = std::min(f, kMaxFrequencyCoefficient);
+    if (stages_ == 2 && r == kLowPass) f = std::min(f, kFlatTwoStageLowPass);
     // 8. Input gain and the clip stage.
     const Arrays& a = arrays_;
     const float s = drive_;
@@ -268,7 +270,93 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     }
 }
 
-void StateVariableFilter::copyCoefficients(int from, int lane, int segment, float, float, float) noexcept {
+void StateVariableFilter::computeCoefficients(int lane, int segment, float frequency, float peak,
+                                              float gain) noexcept {
+    design(lane, segment, frequency, peak, gain);
+    const float ceiling = gainCeilingOf(lane);
+    laneGains_[std::size_t(lane)] = ceiling > 0.0f ? keepToCeiling(lane, segment, frequency, peak, gain, ceiling)
+                                                   : float(largestGain(lane, segment));
+}
+
+float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency, float peak, float gain,
+                                         float ceiling) noexcept {
+    const double largest = largestGain(lane, segment);
+    if (largest <= ceiling) return float(largest);
+    const double limit = std::log(double(ceiling));
+    double atZero = largest;
+    if (!isBellOrShelf(response.getValue()) && peak > 0.0f) {
+        // The gain rises with the peak: the largest peak that keeps to the
+        // ceiling, by false position on the log of the gain (Illinois), the
+        // lower end always one that keeps to it.
+        design(lane, segment, frequency, 0.0f, gain);
+        atZero = largestGain(lane, segment);
+        if (atZero <= ceiling) {
+            float lo = 0.0f, hi = peak;
+            double below = std::log(std::max(atZero, 1e-30)) - limit; // <= 0
+            double above = std::log(largest) - limit;                  // > 0 (may be infinite)
+            double kept = atZero;
+            int side = 0;
+            for (int step = 0; step < kCeilingSteps && hi - lo > kCeilingPeakTolerance; ++step) {
+                float mid = std::isfinite(above) ? lo + float((hi - lo) * (-below / (above - below)))
+                                                 : 0.5f * (lo + hi);
+                mid = std::clamp(mid, lo + 0.0625f * (hi - lo), hi - 0.0625f * (hi - lo));
+                design(lane, segment, frequency, mid, gain);
+                const double g = largestGain(lane, segment);
+                const double v = std::log(std::max(g, 1e-30)) - limit;
+                if (v <= 0.0) {
+                    lo = mid;
+                    below = v;
+                    kept = g;
+                    if (side == -1) above *= 0.5;
+                    side = -1;
+                    if (v > -kCeilingLogTolerance) break;
+                } else {
+                    hi = mid;
+                    above = v;
+                    if (side == 1) below *= 0.5;
+                    side = 1;
+                }
+            }
+            design(lane, segment, frequency, lo, gain);
+            return float(kept);
+        }
+    }
+    // Even without resonance the design lifts some frequency (or it is a
+    // bell or shelf): its output level comes down to the ceiling.
+    float& level = arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)];
+    level = float(double(level) * double(ceiling) / atZero);
+    return ceiling;
+}
+
+float StateVariableFilter::gainCeilingOf(int lane) const noexcept {
+    const auto& attached = filters();
+    return lane >= 0 && std::size_t(lane) < attached.size() ? attached[std::size_t(lane)]->gainCeiling.getValue()
+                                                              : 0.0f;
+}
+
+double StateVariableFilter::largestGain(int lane, int segment) const noexcept {
+    const Arrays& a = arrays_;
+    const std::size_t index = std::size_t(segment * laneCount() + lane);
+    const std::size_t clip = std::size_t(lane * maxBlock_ + segment);
+    const std::size_t stride = std::size_t(maxBlock_ * laneCount());
+    svf_gain::Stage stages[kMaxStages];
+    for (int st = 0; st < stages_; ++st)
+        stages[st] = svf_gain::Stage{a.f[index], a.q[std::size_t(st) * stride + index], a.low[index],
+                                     a.band[index], a.high[index]};
+    // The clip curve's slope at 0 is 1: the input gain, clip scale and clip
+    // level multiply the small signal.
+    const double scale = double(a.inputGain[index]) * double(a.clipScale[clip]) * double(a.clipLevel[clip]);
+    return scale != 0.0 ? svf_gain::largest(stages, stages_, scale) : 0.0;
+}
+
+void StateVariableFilter::copyCoefficients(int from, int lane, int segment, float frequency, float peak,
+                                           float gain) noexcept {
+    // A lane under another ceiling computes its own.
+    if (gainCeilingOf(from) != gainCeilingOf(lane)) {
+        computeCoefficients(lane, segment, frequency, peak, gain);
+        return;
+    }
+    laneGains_[std::size_t(lane)] = laneGains_[std::size_t(from)];
     // Every value computeCoefficients writes for a lane and segment.
     const Arrays& a = arrays_;
     const int lanes = laneCount();

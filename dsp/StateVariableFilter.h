@@ -22,10 +22,24 @@
 // level). Stages before the last run as usual.
 //
 // The peak of the pass responses fades out over the cut-offs from 20 to
-// 22 kHz: a filter whose cut-off lies above the audible band (the range
-// goes to 75.6 kHz at every rate, past the 0.472 fs the recursion reaches)
-// does not resonate, so it never builds energy near Nyquist where nobody
-// hears it.
+// 22 kHz (GenericFilter::audibleResonance): a filter whose cut-off lies
+// above the audible band (the range goes to 75.6 kHz at every rate, past the
+// 0.472 fs the recursion reaches) does not resonate, so it never builds
+// energy near Nyquist where nobody hears it.
+//
+// Two low-pass stages (slope 24) keep their frequency coefficient at or
+// below 0.89: nearer the coefficient's limit (0.95) they lift the top of the
+// band by up to 3.7 dB, which a filter left open would add to every
+// frequency there.
+//
+// A lane whose filter has a gain ceiling (GenericFilter::gainCeiling, a
+// filter in an echo loop) gains at no frequency by more than it: when its
+// design's largest small-signal gain (SvfGain) is above the ceiling, the
+// lane takes the largest peak below its own whose design keeps to it, and
+// where even no peak does (a bell or shelf, or the stages' own lift), its
+// output level comes down to it. The clip levels and the cubic term only
+// ever take gain away. The lane's largest gain as computed last is kept
+// (laneGain).
 //
 // A gain input at or below 1.1920929e-7 gives clip level and clip scale 0:
 // the output is exactly 0 (instead of 0 x infinity).
@@ -43,6 +57,7 @@
 #include "foundation/AlignedBuffer.h"
 #include "foundation/Property.h"
 
+#include <array>
 #include <cstdint>
 
 class StateVariableFilter : public GenericFilter::ParallelFilterUnit {
@@ -82,6 +97,11 @@ public:
                           float gain) noexcept override;
     void processParallel(int count) noexcept override;
     void resetLane(int lane) noexcept override;
+    float laneGain(int lane) const noexcept override { return laneGains_[std::size_t(lane & (kLanes - 1))]; }
+    // The largest small-signal gain over all frequencies of a lane's
+    // coefficients for a segment, as computed last (infinite where the
+    // design self-oscillates).
+    double largestGain(int lane, int segment) const noexcept;
     // Any property may change the stage count (prepareBlock) as well.
     void propertyChanged(AbstractProperty& property) override;
     // Two state-variable filters without oversampling, each with a work
@@ -135,6 +155,13 @@ private:
         SvfChainLanes lanes;
     };
 
+    // computeCoefficients before the gain ceiling.
+    void design(int lane, int segment, float frequency, float peak, float gain) noexcept;
+    // After design: brings the lane's segment down to the ceiling (see the
+    // class comment); its largest gain then.
+    float keepToCeiling(int lane, int segment, float frequency, float peak, float gain, float ceiling) noexcept;
+    // The gain ceiling of lane's filter (0: none).
+    float gainCeilingOf(int lane) const noexcept;
     void clipLane(int lane, const float* in, float* out, int count, bool threefold) noexcept;
     // Before a lane's coefficients are written: in another lane layout, or
     // into a lane that was idle, they may cover idle lanes' neutral ones.
@@ -163,6 +190,7 @@ private:
     float lastSampleRate_ = 0.0f;
     float drive_ = 1.0f;
     int stages_ = 1;
+    std::array<float, kLanes> laneGains_{1.0f, 1.0f, 1.0f, 1.0f};
     bool sharesWork_ = false; // lent to a partner or borrowed from one
     bool prepared_ = false;   // prepareBlock ran since the last property or clip table change
     // The idle lanes (bits) last seen by neutralizeInactiveLanes, and how

@@ -1,5 +1,22 @@
 #include "effect/FeedbackLimiter.h"
 
+#include <algorithm>
+
+namespace {
+// A round keeps at most this much of any frequency (-1 dB), unless the loop
+// keeps more itself: then its gain to this power.
+constexpr float kRoundFall = 0.8912509f;
+constexpr float kRoundFallPower = 0.55f;
+constexpr float kLoopGainSteps = 1024.0f;
+} // namespace
+
+float FeedbackLimiter::filterCeiling(float loopGain) noexcept {
+    if (!(loopGain > 0.0f)) return 0.0f;
+    const float g = std::min(std::ceil(loopGain * kLoopGainSteps) / kLoopGainSteps, 1e6f);
+    const float kept = std::max(kRoundFall, std::pow(g, kRoundFallPower));
+    return std::max(kept / g, 1.0f);
+}
+
 void FeedbackLimiter::setLevels(SignalSmoother* delayLevel, SignalSmoother* filteredLevel) {
     setNumeratorLevel(delayLevel);
     setDenominatorLevel(filteredLevel);

@@ -54,6 +54,18 @@ public:
     static bool passesInput(const wave::BasicBlock<float>& gain) {
         return gain.isConstant() && std::fabs(gain.data()[0] - 1.0f) <= kGainEpsilon;
     }
+    // What the filters of an echo loop may lift any frequency by, for the
+    // loop's gain g (the larger sum of a line's Feedback and Cross Feedback,
+    // as magnitudes): a round through the loop then keeps at most
+    // L(g) = max(0.8912509 (-1 dB), g^0.55) of every frequency, so the
+    // echoes die away at every frequency whatever the filters do, by at
+    // least 1 dB a round, or 55 % of what a plain loop loses a round (in
+    // dB) where that is less. The ceiling is L(g) / g, never below 1 (from
+    // g = 1 on, a loop that repeats forever or grows by design, the
+    // filters only add nothing); 0 (none) without a loop. g is taken up to
+    // the next 1/1024, so a held Feedback gives a held ceiling.
+    static float filterCeiling(float loopGain) noexcept;
+
     // Whether the levels agree, so that reading the delay line's own block
     // is the kernel's rule above alone; false while they still run after
     // the filters went off (the environment's graph serial moves when they

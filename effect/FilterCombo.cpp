@@ -191,6 +191,20 @@ void FilterCombo::setEnabled(int k, bool enabled) {
         s.filters[static_cast<std::size_t>(k)]->mix.setValue(enabled ? 1.0f : 0.0f);
 }
 
+void FilterCombo::setGainCeiling(float ceiling) noexcept {
+    constexpr float kSteps = 128.0f; // per doubling
+    const bool serial = routing.getValue() == FilterRouting::kSerial;
+    for (Set& s : sets_) {
+        MultiDesignFilter& first = *s.filters[0];
+        first.gainCeiling.setValue(ceiling);
+        float second = ceiling;
+        const float lift = first.laneGain();
+        if (serial && ceiling > 0.0f && first.isActiveThisBlock() && lift > 1.0f)
+            second = std::exp2(std::floor(std::log2(ceiling / lift) * kSteps) / kSteps);
+        s.filters[1]->gainCeiling.setValue(second);
+    }
+}
+
 void FilterCombo::setAutoMute(bool on) {
     for (Set& s : sets_)
         for (auto& filter : s.filters)

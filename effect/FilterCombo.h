@@ -126,6 +126,15 @@ public:
     // Parameter bindings, per filter position k (the design: Banks).
     void setEnabled(int k, bool enabled);
     void setAutoMute(bool on);
+    // For a combination in a loop, before each piece: the largest gain it
+    // may give at any frequency (GenericFilter::gainCeiling; 0: none). In
+    // parallel and per channel each filter may take all of it; in series
+    // filter 2 takes what filter 1 leaves (the ceiling over filter 1's
+    // largest gain as last computed, when filter 1 ran and lifts some
+    // frequency; in steps of 2^(1/128), rounded down, so that a moving
+    // filter 1 does not make filter 2 compute again every piece). Both
+    // banks take it.
+    void setGainCeiling(float ceiling) noexcept;
 
     void propertyChanged(AbstractProperty& property) override;
 

@@ -801,6 +801,7 @@ void VarnelProcessor::collectChannelOutputs(const float** pointers, std::int32_t
     // A filter design change that waited for a crossfade takes effect
     // before anything of the block computes.
     filterBanks_->update();
+    holdLoopFilters(count);
     SettledDelayPath* path = settledPathAllowed_ ? settledPath_.get() : nullptr;
     if (path != nullptr && path->run(pointers, channels, count)) {
         sampleTargetDepths();
@@ -808,6 +809,28 @@ void VarnelProcessor::collectChannelOutputs(const float** pointers, std::int32_t
     }
     ModulationMatrixProcessor::collectChannelOutputs(pointers, channels, count);
     if (path != nullptr) path->graphRan();
+}
+
+void VarnelProcessor::holdLoopFilters(std::int32_t count) {
+    // Each line records its own feedback gain's output and the other's at
+    // the two gains of its input mix: the loop's gain is the larger sum.
+    float loop = 0.0f;
+    for (VarnelChannel* c : channels_) {
+        float line = 0.0f;
+        for (std::int32_t input : {1, 2}) {
+            const wave::BasicBlock<float>& gain = c->delayInputMix_->getInput(input).gain.pull(count);
+            const float* g = gain.data();
+            float largest = std::fabs(g[0]);
+            if (!gain.isConstant())
+                for (std::int32_t i = 1; i < count; ++i)
+                    largest = std::max(largest, std::fabs(g[i]));
+            line += largest;
+        }
+        loop = std::max(loop, line);
+    }
+    const float ceiling = FeedbackLimiter::filterCeiling(loop);
+    for (VarnelChannel* c : channels_)
+        c->feedbackFilters_->setGainCeiling(ceiling);
 }
 
 void VarnelProcessor::notifySampleRateChanged() {

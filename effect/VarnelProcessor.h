@@ -208,6 +208,9 @@ private:
     void applyDelayLink();
     void applyFeedbackLink();
     void applyFilterRouting(FilterRouting routing);
+    // Before each piece: the feedback filters' gain ceiling from the loop's
+    // gain (FeedbackLimiter::filterCeiling, FilterCombo::setGainCeiling).
+    void holdLoopFilters(std::int32_t count);
     void setXLFOSnap(int i, bool snap);
     void setEGTriggering(int i, std::int32_t triggering);
 
