@@ -274,8 +274,9 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
                                               float gain) noexcept {
     design(lane, segment, frequency, peak, gain);
     const float ceiling = gainCeilingOf(lane);
-    laneGains_[std::size_t(lane)] = ceiling > 0.0f ? keepToCeiling(lane, segment, frequency, peak, gain, ceiling)
-                                                   : float(largestGain(lane, segment));
+    laneGains_[std::size_t(lane)] = ceiling > 0.0f
+                                        ? keepToCeiling(lane, segment, frequency, peak, gain, ceiling)
+                                        : float(largestGain(lane, segment));
 }
 
 float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency, float peak, float gain,
@@ -293,7 +294,7 @@ float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency,
         if (atZero <= ceiling) {
             float lo = 0.0f, hi = peak;
             double below = std::log(std::max(atZero, 1e-30)) - limit; // <= 0
-            double above = std::log(largest) - limit;                  // > 0 (may be infinite)
+            double above = std::log(largest) - limit;                 // > 0 (may be infinite)
             double kept = atZero;
             int side = 0;
             for (int step = 0; step < kCeilingSteps && hi - lo > kCeilingPeakTolerance; ++step) {
@@ -330,8 +331,9 @@ float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency,
 
 float StateVariableFilter::gainCeilingOf(int lane) const noexcept {
     const auto& attached = filters();
-    return lane >= 0 && std::size_t(lane) < attached.size() ? attached[std::size_t(lane)]->gainCeiling.getValue()
-                                                              : 0.0f;
+    return lane >= 0 && std::size_t(lane) < attached.size()
+               ? attached[std::size_t(lane)]->gainCeiling.getValue()
+               : 0.0f;
 }
 
 double StateVariableFilter::largestGain(int lane, int segment) const noexcept {

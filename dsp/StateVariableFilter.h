@@ -159,7 +159,8 @@ private:
     void design(int lane, int segment, float frequency, float peak, float gain) noexcept;
     // After design: brings the lane's segment down to the ceiling (see the
     // class comment); its largest gain then.
-    float keepToCeiling(int lane, int segment, float frequency, float peak, float gain, float ceiling) noexcept;
+    float keepToCeiling(int lane, int segment, float frequency, float peak, float gain,
+                        float ceiling) noexcept;
     // The gain ceiling of lane's filter (0: none).
     float gainCeilingOf(int lane) const noexcept;
     void clipLane(int lane, const float* in, float* out, int count, bool threefold) noexcept;
