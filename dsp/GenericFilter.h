@@ -345,8 +345,7 @@ public:
     // The filter in a loop: a shared unit (setParallelUnit) that knows its
     // largest gain over all frequencies from its coefficients (the biquad)
     // scales this filter's lane by its inverse wherever it is above 1, so no
-    // frequency gains. Units that saturate hold their level by their clip
-    // level instead.
+    // frequency gains. The state-variable filter keeps to gainCeiling instead.
     Property<bool> unityCeiling;
     // The largest gain at any frequency a unit that knows its own (the
     // state-variable filter) may give this filter's lane, above 0; 0: none.

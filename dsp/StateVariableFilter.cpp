@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using enum GenericFilter::Response;
 using enum GenericFilter::Slope;
@@ -36,6 +37,8 @@ constexpr float kFlatTwoStageLowPass = 0.89f;
 // done when the peak is known this closely or the gain lies this close
 // below the ceiling (a log: 0.01 dB).
 constexpr int kCeilingSteps = 8;
+// design's resonance peak for the peak's own damping.
+constexpr float kOwnResonance = std::numeric_limits<float>::infinity();
 constexpr float kCeilingPeakTolerance = 0.001f;
 constexpr double kCeilingLogTolerance = 0.00115;
 
@@ -141,7 +144,8 @@ void StateVariableFilter::shapeResonance(float, float peak, float& resonance, fl
     clipLevel = 0.1f;
 }
 
-void StateVariableFilter::design(int lane, int segment, float frequency, float peak, float gain) noexcept {
+void StateVariableFilter::design(int lane, int segment, float frequency, float peak, float gain,
+                                 float resonancePeak) noexcept {
     if (std::isnan(frequency)) frequency = 0.0f;
     if (std::isnan(peak)) peak = 0.0f;
     if (std::isnan(gain)) gain = 0.0f;
@@ -167,9 +171,18 @@ void StateVariableFilter::design(int lane, int segment, float frequency, float p
         peak = peak > 0.0f ? peak : 0.0f;
         p = peak;
     }
-    // 3. The characteristic.
+    // 3. The characteristic; a lower resonance peak (a pass response held
+    // to a gain ceiling) gives the damping of every stage, the peak itself
+    // the saturation.
     float resonance, cubic, clipLevel;
-    shapeResonance(frequency, peak, resonance, cubic, clipLevel);
+    if (resonancePeak < p) {
+        float unusedCubic, unusedClipLevel, unusedResonance;
+        p = std::max(resonancePeak, 0.0f);
+        shapeResonance(frequency, p, resonance, unusedCubic, unusedClipLevel);
+        shapeResonance(frequency, peak, unusedResonance, cubic, clipLevel);
+    } else {
+        shapeResonance(frequency, peak, resonance, cubic, clipLevel);
+    }
     // 4. Damping scale.
     float k = 1.0f;
     if (isBellOrShelf(r))
@@ -272,7 +285,7 @@ void StateVariableFilter::design(int lane, int segment, float frequency, float p
 
 void StateVariableFilter::computeCoefficients(int lane, int segment, float frequency, float peak,
                                               float gain) noexcept {
-    design(lane, segment, frequency, peak, gain);
+    design(lane, segment, frequency, peak, gain, kOwnResonance);
     const float ceiling = gainCeilingOf(lane);
     laneGains_[std::size_t(lane)] = ceiling > 0.0f
                                         ? keepToCeiling(lane, segment, frequency, peak, gain, ceiling)
@@ -285,11 +298,13 @@ float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency,
     if (largest <= ceiling) return float(largest);
     const double limit = std::log(double(ceiling));
     double atZero = largest;
-    if (!isBellOrShelf(response.getValue()) && peak > 0.0f) {
-        // The gain rises with the peak: the largest peak that keeps to the
-        // ceiling, by false position on the log of the gain (Illinois), the
-        // lower end always one that keeps to it.
-        design(lane, segment, frequency, 0.0f, gain);
+    const int r = response.getValue();
+    if (r != kBandPass && !isBellOrShelf(r) && peak > 0.0f) {
+        // The gain rises with the resonance: the damping of the largest
+        // resonance peak that keeps to the ceiling, by false position on the
+        // log of the gain (Illinois), the lower end always one that keeps to
+        // it; the saturation stays the peak's own.
+        design(lane, segment, frequency, peak, gain, 0.0f);
         atZero = largestGain(lane, segment);
         if (atZero <= ceiling) {
             float lo = 0.0f, hi = peak;
@@ -301,7 +316,7 @@ float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency,
                 float mid = std::isfinite(above) ? lo + float((hi - lo) * (-below / (above - below)))
                                                  : 0.5f * (lo + hi);
                 mid = std::clamp(mid, lo + 0.0625f * (hi - lo), hi - 0.0625f * (hi - lo));
-                design(lane, segment, frequency, mid, gain);
+                design(lane, segment, frequency, peak, gain, mid);
                 const double g = largestGain(lane, segment);
                 const double v = std::log(std::max(g, 1e-30)) - limit;
                 if (v <= 0.0) {
@@ -318,12 +333,13 @@ float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency,
                     side = 1;
                 }
             }
-            design(lane, segment, frequency, lo, gain);
+            design(lane, segment, frequency, peak, gain, lo);
             return float(kept);
         }
     }
-    // Even without resonance the design lifts some frequency (or it is a
-    // bell or shelf): its output level comes down to the ceiling.
+    // A band-pass, whose resonance is its pass band, a bell or shelf, or a
+    // design that lifts some frequency even without resonance: its output
+    // level comes down to the ceiling, its shape stays.
     float& level = arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)];
     level = float(double(level) * double(ceiling) / atZero);
     return ceiling;

@@ -34,10 +34,13 @@
 //
 // A lane whose filter has a gain ceiling (GenericFilter::gainCeiling, a
 // filter in an echo loop) gains at no frequency by more than it: when its
-// design's largest small-signal gain (SvfGain) is above the ceiling, the
-// lane takes the largest peak below its own whose design keeps to it, and
-// where even no peak does (a bell or shelf, or the stages' own lift), its
-// output level comes down to it. The clip levels and the cubic term only
+// design's largest small-signal gain (SvfGain) is above the ceiling, a
+// low-pass or high-pass lane takes the damping of the largest peak below
+// its own whose design keeps to it (its pass band stays; the saturation,
+// clip level and cubic term, stays its own peak's). A band-pass, whose
+// resonance is its pass band, a bell or shelf, and a design that lifts some
+// frequency even without resonance keep their shape and bring their output
+// level down to the ceiling. The clip levels and the cubic term only
 // ever take gain away. The lane's largest gain as computed last is kept
 // (laneGain).
 //
@@ -155,8 +158,9 @@ private:
         SvfChainLanes lanes;
     };
 
-    // computeCoefficients before the gain ceiling.
-    void design(int lane, int segment, float frequency, float peak, float gain) noexcept;
+    // computeCoefficients before the gain ceiling; the damping of a pass
+    // response follows resonancePeak where that is below the peak.
+    void design(int lane, int segment, float frequency, float peak, float gain, float resonancePeak) noexcept;
     // After design: brings the lane's segment down to the ceiling (see the
     // class comment); its largest gain then.
     float keepToCeiling(int lane, int segment, float frequency, float peak, float gain,

@@ -5,11 +5,15 @@
 // smoothed levels of the delay output and the filtered signal, limited to
 // [0.1, 1] (see GainAdjuster), so resonant filters cannot raise the loop
 // gain. The ratio follows the whole signal, so it cannot hold a resonance
-// at one frequency while a louder tone plays at another, nor one beyond
-// what its floor takes back; the filters hold the rest themselves: "Clean"
-// gains at no frequency in the feedback path (FilterCombo::Controls::
-// inLoop), no pass response resonates above 20 to 22 kHz, and the
-// saturating characteristics are held by their clip levels.
+// at one frequency while a louder tone plays at another, a short burst
+// amid what surrounds it, nor one beyond what its floor takes back; and its
+// levels lag the signal, so where the filters delay it by as much (low
+// cut-offs) it is larger while the signal swells than while it fades. The
+// filters hold the rest themselves: each lifts no frequency by more than
+// filterCeiling allows for the loop's gain (GenericFilter::gainCeiling, set
+// before each piece; "Clean" gains at no frequency in the feedback path,
+// FilterCombo::Controls::inLoop), and no pass response resonates above 20
+// to 22 kHz.
 //
 // While the feedback filters hand on the delay line's own block (both off,
 // their mix settled at 0) the two levels read the same signal: once their

@@ -86,9 +86,10 @@ public:
     // constant); the self-oscillation analyser for all; the input gain of
     // every filter (null keeps each filter's own constant 1: one shared
     // producer is pulled once a block for all of them); whether the
-    // combination sits in a loop, so that no filter of it may gain at any
-    // frequency (GenericFilter::unityCeiling: "Clean" is scaled by its
-    // largest gain, the characteristics hold theirs by their clip levels).
+    // combination sits in a loop, so that "Clean" may gain at no frequency
+    // (GenericFilter::unityCeiling: it is scaled by its largest gain); the
+    // characteristics there keep to the gain ceiling the owner sets before
+    // each piece (setGainCeiling).
     struct Controls {
         Banks* banks = nullptr;
         std::array<wave::Producer*, kFilters> frequency{};

@@ -2138,3 +2138,252 @@ TEST(VarnelProcessor, CrossFeedbackAndFeedbackLinkKeepTheLoopBound) {
     for (const LoopFilter& f : filters)
         expectLoopsBounded(rate, f, loops, tone);
 }
+
+namespace {
+// What a musician stops playing into an echo loop: 3 s of the listening
+// sine, 2 s of white-noise bursts (100 ms in every 250 ms, peak 0.5) with a
+// click of 0.9 every 500 ms, then 15 s of silence.
+constexpr double kInputStops = 5.0;
+constexpr int kDecaySeconds = 20;
+std::vector<float> stoppingSignal(float rate) {
+    const std::size_t sine = test::framesOf(3.0, rate), stop = test::framesOf(kInputStops, rate);
+    std::vector<float> x = test::listeningSine(sine, test::kListeningFrequency, test::kListeningPeak, rate);
+    x.resize(test::framesOf(kDecaySeconds, rate), 0.0f);
+    const std::vector<float> hiss = noise(stop - sine, 70, 0.5f);
+    const std::size_t burst = test::framesOf(0.1, rate), every = test::framesOf(0.25, rate);
+    const std::size_t click = test::framesOf(0.5, rate);
+    for (std::size_t i = 0; i < stop - sine; ++i) {
+        if (i % every < burst) x[sine + i] = hiss[i];
+        if (i % click == 0) x[sine + i] = 0.9f;
+    }
+    return x;
+}
+
+// Per whole second, the peak of the louder output (dBFS).
+std::vector<double> secondPeaks(const std::array<std::vector<float>, 2>& out, float rate) {
+    std::vector<double> db;
+    for (int s = 0; s < kDecaySeconds; ++s) {
+        const std::size_t from = test::framesOf(s, rate), to = test::framesOf(s + 1, rate);
+        const double peak = std::max(test::peakIn(out[0], from, to), test::peakIn(out[1], from, to));
+        db.push_back(20.0 * std::log10(std::max(peak, 1e-20)));
+    }
+    return db;
+}
+
+std::string printed(const std::vector<double>& seconds) {
+    std::ostringstream s;
+    s.precision(1);
+    for (double db : seconds)
+        s << std::fixed << db << " ";
+    return s.str();
+}
+
+// A filter that still sounds 1 s after the input stops without feedback
+// rings on by itself (self-oscillation): nothing a loop's gain can end.
+bool ringsOnByItself(const std::vector<double>& open) {
+    return open[static_cast<std::size_t>(kInputStops) + 1] > -80.0;
+}
+
+// Once the input stops, the echoes die away: no later second is more than
+// 1 dB louder than the first after the stop, and the last is at least half
+// as far down from it as a plain loop of gain g falls in those 14 s (28
+// rounds of the 500 ms line).
+void expectEchoesDieAway(const std::vector<double>& looped, float g) {
+    const auto first = static_cast<std::size_t>(kInputStops);
+    SCOPED_TRACE("seconds: " + printed(looped));
+    for (std::size_t s = first + 1; s < looped.size(); ++s)
+        EXPECT_LE(looped[s] - looped[first], 1.0) << "second " << s;
+    const double plainFall = 28.0 * 20.0 * std::log10(1.0 / static_cast<double>(g));
+    EXPECT_GE(looped[first] - looped.back(), 0.5 * plainFall);
+}
+
+// One part of the decay grid: a rate, a characteristic, a response, and the
+// slopes it runs (null: all); at the top of the range only, or over the
+// whole range.
+struct DecayGridPart {
+    float rate;
+    const char* characteristic;
+    const char* response;
+    const char* slope;
+    bool topOnly;
+};
+
+void PrintTo(const DecayGridPart& part, std::ostream* os) {
+    *os << part.rate << " Hz, " << part.characteristic << ", " << part.response << ", "
+        << (part.slope ? part.slope : "every slope") << (part.topOnly ? ", top of the range" : "");
+}
+
+std::string decayGridName(const ::testing::TestParamInfo<DecayGridPart>& info) {
+    std::string name = std::to_string(static_cast<int>(info.param.rate)) + "Hz_" + info.param.characteristic +
+                       "_" + info.param.response;
+    if (info.param.slope != nullptr) name += std::string("_") + info.param.slope;
+    if (info.param.topOnly) name += "_top";
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+constexpr const char* kEveryCharacteristic[] = {"Clean", "Zentor Prime", "Gentle",     "Raw",
+                                                "Tube",  "Metal",        "Easy Going", "Smooth",
+                                                "Hard",  "Hollow",       "Extreme"};
+
+std::vector<DecayGridPart> decayGrid() {
+    std::vector<DecayGridPart> parts;
+    for (const char* characteristic : kEveryCharacteristic)
+        for (const char* response : kResponses) {
+            for (const char* slope : kSlopes)
+                parts.push_back({48000.0f, characteristic, response, slope, false});
+            if (!kSanitized)
+                for (float rate : {44100.0f, 96000.0f})
+                    parts.push_back({rate, characteristic, response, nullptr, true});
+        }
+    return parts;
+}
+
+class FeedbackLoopDecay : public ::testing::TestWithParam<DecayGridPart> {};
+} // namespace
+
+// Once the input stops, the echoes die away whatever the filters do: "Default
+// Setting" with Filter 1 at each characteristic, response, slope, Peak 0 to
+// 0.75 and cut-off from 20 Hz to the top of the range (22 and 75.6 kHz, at
+// 44.1 and 96 kHz as well), Feedback 0.8, 0.9 and 0.95 on both lines, fed
+// the stopping signal. A filter that rings on by itself (heard 1 s after the
+// input stops without feedback) is left out: only its own muting ends it.
+TEST_P(FeedbackLoopDecay, EchoesDieAwayOnceTheInputStops) {
+    const DecayGridPart& part = GetParam();
+    std::vector<float> frequencies = {20.0f, 40.0f, 80.0f, 160.0f, 300.0f, 1000.0f, 3000.0f, 10000.0f};
+    std::vector<float> peaks = {0.0f, 0.15f, 0.3f, 0.5f, 0.75f};
+    std::vector<float> gains = {0.8f, 0.9f, 0.95f};
+    if (kSanitized) {
+        frequencies = {40.0f, 300.0f};
+        peaks = {0.3f};
+        gains = {0.9f};
+    }
+    if (part.topOnly) frequencies.clear();
+    frequencies.insert(frequencies.end(), {22000.0f, 75600.0f});
+    std::vector<const char*> slopes(std::begin(kSlopes), std::end(kSlopes));
+    if (part.slope != nullptr) slopes = {part.slope};
+    const std::vector<float> x = stoppingSignal(part.rate);
+    for (const char* slope : slopes)
+        for (float peak : peaks)
+            for (float frequency : frequencies) {
+                const LoopFilter f{part.characteristic, part.response, slope, peak, frequency};
+                SCOPED_TRACE(describe(f));
+                const std::vector<double> open =
+                    secondPeaks(renderLoop(part.rate, f, LoopGains{{0.0f, 0.0f}}, x), part.rate);
+                if (ringsOnByItself(open)) continue;
+                for (float g : gains) {
+                    SCOPED_TRACE(::testing::Message() << "Feedback " << g);
+                    expectEchoesDieAway(
+                        secondPeaks(renderLoop(part.rate, f, LoopGains{{g, g}}, x), part.rate), g);
+                }
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, FeedbackLoopDecay, ::testing::ValuesIn(decayGrid()), decayGridName);
+
+namespace {
+// Per whole second, the louder output's peak through "Default Setting" with
+// settings on top, fed the stopping signal.
+std::vector<double> renderStopping(float rate, const Settings& settings, const std::vector<float>& x) {
+    test::ListeningProcessor v(rate);
+    v.defaultSetting();
+    for (const auto& [name, text] : settings)
+        v.set(name, text);
+    v.render(x, x);
+    return secondPeaks({v.left, v.right}, rate);
+}
+} // namespace
+
+// The same holds for Filter 2, for the three routings with both filters
+// resonant, in Mid/Side, and for loops through both lines (Cross Feedback,
+// with and without Feedback, and Feedback Link), each against a plain loop
+// of its larger sum of a line's Feedback and Cross Feedback.
+TEST(VarnelProcessor, EchoesDieAwayThroughEveryRoutingAndBothLines) {
+    const Settings lowPass = {{"Filter 1 Enabled", "Enabled"}, {"Filter 1 Characteristic", "Gentle"},
+                              {"Filter 1 Response", "LP"},     {"Filter 1 Slope", "12"},
+                              {"Filter 1 Freq", "80 Hz"},      {"Filter 1 Peak", "0.5"}};
+    const Settings highPass = {{"Filter 2 Enabled", "Enabled"}, {"Filter 2 Characteristic", "Raw"},
+                               {"Filter 2 Response", "HP"},     {"Filter 2 Slope", "24"},
+                               {"Filter 2 Freq", "160 Hz"},     {"Filter 2 Peak", "0.75"}};
+    const Settings bandPass = {{"Filter 2 Enabled", "Enabled"}, {"Filter 2 Characteristic", "Zentor Prime"},
+                               {"Filter 2 Response", "BP"},     {"Filter 2 Slope", "12"},
+                               {"Filter 2 Freq", "1000 Hz"},    {"Filter 2 Peak", "0.75"}};
+    auto feedback = [](const char* line1, const char* line2) {
+        return Settings{{"Delay 1 Feedback", line1}, {"Delay 2 Feedback", line2}};
+    };
+    auto cross = [](const char* both) {
+        return Settings{{"Delay 1 Cross Feedback", both}, {"Delay 2 Cross Feedback", both}};
+    };
+    struct Row {
+        const char* name;
+        Settings settings;
+        float g;
+    };
+    const std::vector<Row> rows = {
+        {"Filter 2 alone", feedback("0.9", "0.9") + highPass, 0.9f},
+        {"serial", feedback("0.9", "0.9") + lowPass + highPass, 0.9f},
+        {"parallel", feedback("0.9", "0.9") + lowPass + bandPass + Settings{{"Filter Routing", "Parallel"}},
+         0.9f},
+        {"per channel",
+         feedback("0.9", "0.9") + lowPass + bandPass + Settings{{"Filter Routing", "Per Channel"}}, 0.9f},
+        {"Mid/Side", feedback("0.9", "0.9") + lowPass + highPass + Settings{{"Channel Mode", "Mid/Side"}},
+         0.9f},
+        {"Cross Feedback alone", feedback("0", "0") + cross("0.9") + lowPass, 0.9f},
+        {"Feedback and Cross Feedback", feedback("0.45", "0.45") + cross("0.45") + lowPass + highPass, 0.9f},
+        {"Feedback Link", feedback("0.95", "0") + Settings{{"Feedback Link", "Linked"}} + lowPass, 0.95f},
+    };
+    const float rate = 48000.0f;
+    const std::vector<float> x = stoppingSignal(rate);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        expectEchoesDieAway(renderStopping(rate, row.settings, x), row.g);
+    }
+}
+
+namespace {
+class TopOfTheRange : public ::testing::TestWithParam<float> {};
+} // namespace
+
+// A filter left at the top of its range (22 kHz and up) adds no resonance
+// near Nyquist in any path: without feedback, every characteristic (Clean
+// among them), response and slope, at Peak 0 and 1, plays the stopping
+// signal's first 5 s no more than 1 dB louder than the same setting with
+// the filter off, at 44.1, 48 and 96 kHz.
+TEST_P(TopOfTheRange, AFilterThereAddsNoResonance) {
+    const float rate = GetParam();
+    std::vector<float> peaks = {0.0f, 1.0f};
+    if (kSanitized) peaks = {1.0f};
+    const std::vector<float> x = stoppingSignal(rate);
+    const std::vector<float> playing(x.begin(),
+                                     x.begin() + std::ptrdiff_t(test::framesOf(kInputStops, rate)));
+    auto loudest = [&](const Settings& settings) {
+        test::ListeningProcessor v(rate);
+        v.defaultSetting();
+        for (const auto& [name, text] : settings)
+            v.set(name, text);
+        v.set("Delay 1 Feedback", "0");
+        v.set("Delay 2 Feedback", "0");
+        v.render(playing, playing);
+        return std::max(test::peakIn(v.left, 0, v.left.size()), test::peakIn(v.right, 0, v.right.size()));
+    };
+    const double off = loudest({});
+    for (const char* characteristic : kEveryCharacteristic)
+        for (const char* response : kResponses)
+            for (const char* slope : kSlopes)
+                for (float peak : peaks)
+                    for (const char* frequency : {"22000 Hz", "75600 Hz"}) {
+                        const Settings filter = {
+                            {"Filter 1 Enabled", "Enabled"}, {"Filter 1 Characteristic", characteristic},
+                            {"Filter 1 Response", response}, {"Filter 1 Slope", slope},
+                            {"Filter 1 Freq", frequency},    {"Filter 1 Peak", std::to_string(peak)}};
+                        EXPECT_LE(20.0 * std::log10(loudest(filter) / off), 1.0)
+                            << rate << " Hz, " << characteristic << ", " << response << " " << slope
+                            << ", Peak " << peak << ", " << frequency;
+                    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, TopOfTheRange, ::testing::ValuesIn(kLoopRates),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return std::to_string(static_cast<int>(info.param)) + "Hz";
+                         });
