@@ -193,8 +193,10 @@ public:
         virtual void processParallel(int count) noexcept = 0;
         virtual void resetLane(int lane) noexcept = 0;
         // The largest gain over all frequencies of lane's coefficients as
-        // last computed, where the unit knows it (1 where it does not).
+        // last computed, where the unit knows it (1 where it does not), and
+        // a count that moves whenever one of the lanes' changes.
         virtual float laneGain([[maybe_unused]] int lane) const noexcept { return 1.0f; }
+        std::uint32_t laneGainSerial() const noexcept { return laneGainSerial_; }
 
         // Any property of the unit (response, slope, and those of the
         // units) may change the coefficients.
@@ -217,6 +219,7 @@ public:
             settled_.kept = false;
         }
         void setFamily(Family family) noexcept { family_ = family; }
+        void noteLaneGainChange() noexcept { ++laneGainSerial_; }
 
     private:
         friend class GenericFilter;
@@ -308,6 +311,7 @@ public:
         SettledLanes settled_{};
         Family family_ = Family::kOther;
         bool keepsCoefficients_ = false;
+        std::uint32_t laneGainSerial_ = 0;
         int keptLaneCount_ = 0; // the lane layout kept_ was recorded in
         std::array<KeptControls, kLanes> kept_{};
         std::array<bool, kLanes> laneActive_{};

@@ -35,12 +35,15 @@ constexpr float kMaxFrequencyCoefficient = 0.95f;
 constexpr float kFlatTwoStageLowPass = 0.89f;
 // Keeping a lane to its gain ceiling: at most this many designs tried, and
 // done when the peak is known this closely or the gain lies this close
-// below the ceiling (a log: 0.01 dB).
+// below the ceiling (a log: 0.05 dB).
 constexpr int kCeilingSteps = 8;
+// A lane looks at its gain again once this many samples have passed (or
+// its ceiling changed); segments computed meanwhile take what it found.
+constexpr std::uint64_t kCeilingRecheckSamples = 256;
 // design's resonance peak for the peak's own damping.
 constexpr float kOwnResonance = std::numeric_limits<float>::infinity();
 constexpr float kCeilingPeakTolerance = 0.001f;
-constexpr double kCeilingLogTolerance = 0.00115;
+constexpr double kCeilingLogTolerance = 0.00575;
 
 bool isBellOrShelf(int response) {
     return response >= kBell && response <= kHighShelfMoved;
@@ -103,6 +106,9 @@ bool StateVariableFilter::supportsSlope(int s) const {
 void StateVariableFilter::clearState() noexcept {
     band_.clear();
     low_.clear();
+    holds_.fill(CeilingHold{});
+    for (int lane = 0; lane < kLanes; ++lane)
+        setLaneGain(lane, 1.0f);
 }
 
 void StateVariableFilter::resetLane(int lane) noexcept {
@@ -144,8 +150,8 @@ void StateVariableFilter::shapeResonance(float, float peak, float& resonance, fl
     clipLevel = 0.1f;
 }
 
-void StateVariableFilter::design(int lane, int segment, float frequency, float peak, float gain,
-                                 float resonancePeak) noexcept {
+float StateVariableFilter::design(int lane, int segment, float frequency, float peak, float gain,
+                                  float resonancePeak) noexcept {
     if (std::isnan(frequency)) frequency = 0.0f;
     if (std::isnan(peak)) peak = 0.0f;
     if (std::isnan(gain)) gain = 0.0f;
@@ -174,6 +180,7 @@ void StateVariableFilter::design(int lane, int segment, float frequency, float p
     // 3. The characteristic; a lower resonance peak (a pass response held
     // to a gain ceiling) gives the damping of every stage, the peak itself
     // the saturation.
+    const float ownPeak = p;
     float resonance, cubic, clipLevel;
     if (resonancePeak < p) {
         float unusedCubic, unusedClipLevel, unusedResonance;
@@ -232,7 +239,7 @@ void StateVariableFilter::design(int lane, int segment, float frequency, float p
     a.cubic[index] = cubic;
     a.f[index] = f;
     // 9. First stage damping.
-    const float q = std::min(tables_.damp.lookup(k * resonance), tables_.dampLimit.lookup(f));
+    const float q = firstDamping(k, resonance, f);
     a.q[index] = q;
     // 10. Output weights.
     const float e = q - f;
@@ -276,38 +283,79 @@ void StateVariableFilter::design(int lane, int segment, float frequency, float p
     a.high[index] = wh;
     // 11. Further stages.
     const std::size_t stride = std::size_t(maxBlock_ * lanes);
-    for (int st = 1; st < stages_; ++st) {
-        const float limit = st == 1 ? tables_.dampLimit2.lookup(f) : tables_.dampLimit.lookup(f);
-        a.q[std::size_t(st) * stride + index] =
-            std::min(tables_.damp.lookup(float(4 - st) * 0.035f * p), limit);
-    }
+    for (int st = 1; st < stages_; ++st)
+        a.q[std::size_t(st) * stride + index] = furtherDamping(st, p, f);
+    return ownPeak;
+}
+
+float StateVariableFilter::firstDamping(float k, float resonance, float f) const noexcept {
+    return std::min(tables_.damp.lookup(k * resonance), tables_.dampLimit.lookup(f));
+}
+
+float StateVariableFilter::furtherDamping(int stage, float p, float f) const noexcept {
+    const float limit = stage == 1 ? tables_.dampLimit2.lookup(f) : tables_.dampLimit.lookup(f);
+    return std::min(tables_.damp.lookup(float(4 - stage) * 0.035f * p), limit);
 }
 
 void StateVariableFilter::computeCoefficients(int lane, int segment, float frequency, float peak,
                                               float gain) noexcept {
-    design(lane, segment, frequency, peak, gain, kOwnResonance);
     const float ceiling = gainCeilingOf(lane);
-    laneGains_[std::size_t(lane)] = ceiling > 0.0f
-                                        ? keepToCeiling(lane, segment, frequency, peak, gain, ceiling)
-                                        : float(largestGain(lane, segment));
+    if (!(ceiling > 0.0f)) {
+        design(lane, segment, frequency, peak, gain, kOwnResonance);
+        setLaneGain(lane, 1.0f);
+        return;
+    }
+    // Segments computed soon after the lane last looked at its gain take
+    // the limit it found then.
+    CeilingHold& hold = holds_[std::size_t(lane)];
+    const std::uint64_t now = getEnvironment().getSamplePosition();
+    if (hold.valid && hold.ceiling == ceiling && now - hold.position < kCeilingRecheckSamples) {
+        design(lane, segment, frequency, peak, gain, hold.resonancePeak);
+        if (hold.level != 1.0f) arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)] *= hold.level;
+        return;
+    }
+    const float ownPeak = design(lane, segment, frequency, peak, gain, kOwnResonance);
+    hold = CeilingHold{now, ceiling, kOwnResonance, 1.0f, true};
+    setLaneGain(lane, keepToCeiling(lane, segment, frequency, peak, gain, ownPeak, hold));
 }
 
 float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency, float peak, float gain,
-                                         float ceiling) noexcept {
-    const double largest = largestGain(lane, segment);
+                                         float ownPeak, CeilingHold& hold) noexcept {
+    const float ceiling = hold.ceiling;
+    // Below the ceiling by the stages' bound, the lane keeps its design
+    // (and reports the bound).
+    const double largest = largestGain(lane, segment, ceiling);
     if (largest <= ceiling) return float(largest);
-    const double limit = std::log(double(ceiling));
     double atZero = largest;
     const int r = response.getValue();
-    if (r != kBandPass && !isBellOrShelf(r) && peak > 0.0f) {
+    if ((r == kLowPass || r == kHighPass) && ownPeak > 0.0f) {
         // The gain rises with the resonance: the damping of the largest
         // resonance peak that keeps to the ceiling, by false position on the
         // log of the gain (Illinois), the lower end always one that keeps to
-        // it; the saturation stays the peak's own.
-        design(lane, segment, frequency, peak, gain, 0.0f);
-        atZero = largestGain(lane, segment);
+        // it; the saturation stays the peak's own. A trial changes only the
+        // stages' damping: the frequency coefficient, the output weights and
+        // what surrounds the stages stay the design's.
+        const Arrays& a = arrays_;
+        const int lanes = laneCount();
+        const std::size_t index = std::size_t(segment * lanes + lane);
+        const std::size_t clip = std::size_t(lane * maxBlock_ + segment);
+        const float f = a.f[index];
+        const double scale =
+            double(a.inputGain[index]) * double(a.clipScale[clip]) * double(a.clipLevel[clip]);
+        auto gainAt = [&](float p) {
+            float resonance, unusedCubic, unusedClipLevel;
+            shapeResonance(frequency, p, resonance, unusedCubic, unusedClipLevel);
+            svf_gain::Stage stages[kMaxStages];
+            for (int st = 0; st < stages_; ++st)
+                stages[st] =
+                    svf_gain::Stage{f, st == 0 ? firstDamping(1.0f, resonance, f) : furtherDamping(st, p, f),
+                                    a.low[index], a.band[index], a.high[index]};
+            return svf_gain::largest(stages, stages_, scale);
+        };
+        atZero = gainAt(0.0f);
         if (atZero <= ceiling) {
-            float lo = 0.0f, hi = peak;
+            const double limit = std::log(double(ceiling));
+            float lo = 0.0f, hi = ownPeak;
             double below = std::log(std::max(atZero, 1e-30)) - limit; // <= 0
             double above = std::log(largest) - limit;                 // > 0 (may be infinite)
             double kept = atZero;
@@ -316,8 +364,7 @@ float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency,
                 float mid = std::isfinite(above) ? lo + float((hi - lo) * (-below / (above - below)))
                                                  : 0.5f * (lo + hi);
                 mid = std::clamp(mid, lo + 0.0625f * (hi - lo), hi - 0.0625f * (hi - lo));
-                design(lane, segment, frequency, peak, gain, mid);
-                const double g = largestGain(lane, segment);
+                const double g = gainAt(mid);
                 const double v = std::log(std::max(g, 1e-30)) - limit;
                 if (v <= 0.0) {
                     lo = mid;
@@ -334,14 +381,17 @@ float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency,
                 }
             }
             design(lane, segment, frequency, peak, gain, lo);
+            hold.resonancePeak = lo;
             return float(kept);
         }
+        design(lane, segment, frequency, peak, gain, 0.0f);
+        hold.resonancePeak = 0.0f;
     }
     // A band-pass, whose resonance is its pass band, a bell or shelf, or a
     // design that lifts some frequency even without resonance: its output
     // level comes down to the ceiling, its shape stays.
-    float& level = arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)];
-    level = float(double(level) * double(ceiling) / atZero);
+    hold.level = float(double(ceiling) / atZero);
+    arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)] *= hold.level;
     return ceiling;
 }
 
@@ -352,7 +402,7 @@ float StateVariableFilter::gainCeilingOf(int lane) const noexcept {
                : 0.0f;
 }
 
-double StateVariableFilter::largestGain(int lane, int segment) const noexcept {
+double StateVariableFilter::largestGain(int lane, int segment, double enough) const noexcept {
     const Arrays& a = arrays_;
     const std::size_t index = std::size_t(segment * laneCount() + lane);
     const std::size_t clip = std::size_t(lane * maxBlock_ + segment);
@@ -364,17 +414,26 @@ double StateVariableFilter::largestGain(int lane, int segment) const noexcept {
     // The clip curve's slope at 0 is 1: the input gain, clip scale and clip
     // level multiply the small signal.
     const double scale = double(a.inputGain[index]) * double(a.clipScale[clip]) * double(a.clipLevel[clip]);
-    return scale != 0.0 ? svf_gain::largest(stages, stages_, scale) : 0.0;
+    return scale != 0.0 ? svf_gain::largest(stages, stages_, scale, enough) : 0.0;
 }
 
 void StateVariableFilter::copyCoefficients(int from, int lane, int segment, float frequency, float peak,
                                            float gain) noexcept {
-    // A lane under another ceiling computes its own.
-    if (gainCeilingOf(from) != gainCeilingOf(lane)) {
-        computeCoefficients(lane, segment, frequency, peak, gain);
-        return;
+    // A lane under another ceiling computes its own, unless it has none and
+    // from's ceiling left from's design as it was in this block.
+    const float ceiling = gainCeilingOf(lane);
+    if (gainCeilingOf(from) != ceiling) {
+        const CeilingHold& other = holds_[std::size_t(from)];
+        const bool designAsItWas = other.valid && other.resonancePeak == kOwnResonance && other.level == 1.0f;
+        if (ceiling > 0.0f || !designAsItWas) {
+            computeCoefficients(lane, segment, frequency, peak, gain);
+            return;
+        }
+        setLaneGain(lane, 1.0f);
+    } else {
+        setLaneGain(lane, laneGains_[std::size_t(from)]);
+        holds_[std::size_t(lane)] = holds_[std::size_t(from)];
     }
-    laneGains_[std::size_t(lane)] = laneGains_[std::size_t(from)];
     // Every value computeCoefficients writes for a lane and segment.
     const Arrays& a = arrays_;
     const int lanes = laneCount();

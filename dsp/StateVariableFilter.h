@@ -40,8 +40,12 @@
 // clip level and cubic term, stays its own peak's). A band-pass, whose
 // resonance is its pass band, a bell or shelf, and a design that lifts some
 // frequency even without resonance keep their shape and bring their output
-// level down to the ceiling. The clip levels and the cubic term only
-// ever take gain away. The lane's largest gain as computed last is kept
+// level down to the ceiling. A lane looks at its gain when it computes a
+// segment 256 samples or more after it last did (or under another
+// ceiling); the segments it computes meanwhile take the same resonance
+// limit or level. The clip
+// levels and the cubic term only ever take gain away. The lane's largest gain as computed last (an upper
+// bound of it where that keeps to the ceiling; 1 without a ceiling) is kept
 // (laneGain).
 //
 // A gain input at or below 1.1920929e-7 gives clip level and clip scale 0:
@@ -103,8 +107,9 @@ public:
     float laneGain(int lane) const noexcept override { return laneGains_[std::size_t(lane & (kLanes - 1))]; }
     // The largest small-signal gain over all frequencies of a lane's
     // coefficients for a segment, as computed last (infinite where the
-    // design self-oscillates).
-    double largestGain(int lane, int segment) const noexcept;
+    // design self-oscillates); an upper bound of it where that is at most
+    // enough (svf_gain::largest).
+    double largestGain(int lane, int segment, double enough = 0.0) const noexcept;
     // Any property may change the stage count (prepareBlock) as well.
     void propertyChanged(AbstractProperty& property) override;
     // Two state-variable filters without oversampling, each with a work
@@ -160,11 +165,36 @@ private:
 
     // computeCoefficients before the gain ceiling; the damping of a pass
     // response follows resonancePeak where that is below the peak.
-    void design(int lane, int segment, float frequency, float peak, float gain, float resonancePeak) noexcept;
-    // After design: brings the lane's segment down to the ceiling (see the
-    // class comment); its largest gain then.
-    float keepToCeiling(int lane, int segment, float frequency, float peak, float gain,
-                        float ceiling) noexcept;
+    // Returns the pass response's own peak (after the fade, the limit of
+    // several stages and the clamp; a bell's or shelf's level).
+    float design(int lane, int segment, float frequency, float peak, float gain,
+                 float resonancePeak) noexcept;
+    // The first stage's damping for a damping scale, a resonance and a
+    // frequency coefficient; a further stage's for the peak.
+    float firstDamping(float k, float resonance, float f) const noexcept;
+    float furtherDamping(int stage, float p, float f) const noexcept;
+    // What a lane under a gain ceiling found when it last looked at its
+    // gain, which the segments it computes in the next 256 samples take: the
+    // resonance peak its damping follows (infinite: its own) and the factor
+    // of its output level.
+    struct CeilingHold {
+        std::uint64_t position = 0; // the environment's sample position then
+        float ceiling = 0.0f;
+        float resonancePeak = 0.0f;
+        float level = 1.0f;
+        bool valid = false;
+    };
+    // After design with the lane's own resonance: brings the lane's segment
+    // down to hold's ceiling (see the class comment) and notes how in hold;
+    // its largest gain then.
+    float keepToCeiling(int lane, int segment, float frequency, float peak, float gain, float ownPeak,
+                        CeilingHold& hold) noexcept;
+    void setLaneGain(int lane, float gain) noexcept {
+        float& held = laneGains_[std::size_t(lane)];
+        if (held == gain) return;
+        held = gain;
+        noteLaneGainChange();
+    }
     // The gain ceiling of lane's filter (0: none).
     float gainCeilingOf(int lane) const noexcept;
     void clipLane(int lane, const float* in, float* out, int count, bool threefold) noexcept;
@@ -196,6 +226,7 @@ private:
     float drive_ = 1.0f;
     int stages_ = 1;
     std::array<float, kLanes> laneGains_{1.0f, 1.0f, 1.0f, 1.0f};
+    std::array<CeilingHold, kLanes> holds_{};
     bool sharesWork_ = false; // lent to a partner or borrowed from one
     bool prepared_ = false;   // prepareBlock ran since the last property or clip table change
     // The idle lanes (bits) last seen by neutralizeInactiveLanes, and how

@@ -96,8 +96,8 @@ int turningPoints(const Ratio& r, double out[2]) noexcept {
     return found;
 }
 
-// A few Newton steps towards the cascade's maximum near u; the largest
-// value seen.
+// A few Newton steps towards the cascade's maximum near u (done when a
+// step moves u by less than 1e-9); the largest value seen.
 double refine(const Ratio* r, int count, double u, double best) noexcept {
     for (int step = 0; step < 4; ++step) {
         double first = 0.0, second = 0.0;
@@ -110,7 +110,7 @@ double refine(const Ratio* r, int count, double u, double best) noexcept {
         }
         if (!(second < 0.0)) return best;
         const double next = std::clamp(u - first / second, 0.0, 2.0);
-        if (next == u) return best;
+        if (std::fabs(next - u) < 1e-9) return best;
         u = next;
         best = std::max(best, cascade(r, count, u));
     }
@@ -119,39 +119,39 @@ double refine(const Ratio* r, int count, double u, double best) noexcept {
 
 } // namespace
 
-double largest(const Stage* stages, int count, double scale) noexcept {
+double largest(const Stage* stages, int count, double scale, double enough) noexcept {
     constexpr int kMaxStages = 4;
     count = std::clamp(count, 0, kMaxStages);
     Ratio r[kMaxStages]{};
+    double places[kMaxStages][2];
+    int placeCount[kMaxStages] = {};
+    double bound = 1.0; // the product of the stages' own largest values
     for (int i = 0; i < count; ++i) {
         r[i] = ratioOf(stages[i]);
         if (!r[i].stable) return std::numeric_limits<double>::infinity();
+        placeCount[i] = turningPoints(r[i], places[i]);
+        double own = std::max(r[i](0.0), r[i](2.0));
+        for (int p = 0; p < placeCount[i]; ++p)
+            own = std::max(own, r[i](places[i][p]));
+        bound *= own;
     }
-    // The ends, and every stage's turning points; the best two refined.
+    const double magnitude = std::fabs(scale);
+    if (count <= 1 || std::sqrt(bound) * magnitude <= enough) return std::sqrt(bound) * magnitude;
+    // The ends, and every stage's turning points; the best of these refined.
     double best = std::max(cascade(r, count, 0.0), cascade(r, count, 2.0));
-    double starts[2] = {-1.0, -1.0};
-    double startValues[2] = {-1.0, -1.0};
+    double start = -1.0, startValue = -1.0;
     for (int i = 0; i < count; ++i) {
-        double places[2];
-        const int n = turningPoints(r[i], places);
-        for (int p = 0; p < n; ++p) {
-            const double v = cascade(r, count, places[p]);
-            best = std::max(best, v);
-            if (v > startValues[0]) {
-                starts[1] = starts[0];
-                startValues[1] = startValues[0];
-                starts[0] = places[p];
-                startValues[0] = v;
-            } else if (v > startValues[1]) {
-                starts[1] = places[p];
-                startValues[1] = v;
+        for (int p = 0; p < placeCount[i]; ++p) {
+            const double v = cascade(r, count, places[i][p]);
+            if (v > startValue) {
+                start = places[i][p];
+                startValue = v;
             }
         }
     }
-    if (count > 1)
-        for (int k = 0; k < 2; ++k)
-            if (starts[k] >= 0.0) best = refine(r, count, starts[k], best);
-    return std::sqrt(best) * std::fabs(scale);
+    best = std::max(best, startValue);
+    if (start >= 0.0) best = refine(r, count, start, best);
+    return std::sqrt(best) * magnitude;
 }
 
 double at(const Stage* stages, int count, double w) noexcept {

@@ -15,9 +15,10 @@
 //
 // A stage's largest gain is exact: the extremes of the ratio lie at u = 0,
 // u = 2 or where its derivative vanishes (a quadratic). A cascade's lies near
-// one of its stages' extremes (they share the cut-off); each such place is
-// taken as a start and refined by a few Newton steps on the log of the
-// cascade's squared magnitude. A stage whose poles do not lie inside the
+// one of its stages' extremes (they share the cut-off); the best such place
+// is refined by a few Newton steps on the log of the cascade's squared
+// magnitude. The product of the stages' own largest gains
+// bounds the cascade's from above. A stage whose poles do not lie inside the
 // unit circle (a negative damping: self-oscillation) has no largest gain:
 // largest() then gives infinity.
 //
@@ -32,8 +33,11 @@ struct Stage {
 };
 
 // The largest |H| over all frequencies of the stages in series (count 1 to
-// 4), times scale (the small-signal gain of what surrounds them).
-double largest(const Stage* stages, int count, double scale = 1.0) noexcept;
+// 4), times scale (the small-signal gain of what surrounds them). Where the
+// product of the stages' own largest gains (an upper bound, found first)
+// is at most enough, that bound instead: a caller that only asks whether
+// the gain stays below a limit is spared the search.
+double largest(const Stage* stages, int count, double scale = 1.0, double enough = 0.0) noexcept;
 
 // |H| of the stages in series at w (radians per sample), for tests.
 double at(const Stage* stages, int count, double w) noexcept;

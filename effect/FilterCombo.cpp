@@ -194,12 +194,28 @@ void FilterCombo::setEnabled(int k, bool enabled) {
 void FilterCombo::setGainCeiling(float ceiling) noexcept {
     constexpr float kSteps = 128.0f; // per doubling
     const bool serial = routing.getValue() == FilterRouting::kSerial;
-    for (Set& s : sets_) {
+    for (int b = 0; b < kBanks; ++b) {
+        // The idle bank's set runs only while the banks crossfade; a set
+        // that becomes live is brought up to date before its first piece.
+        if (b != live_ && !fading_) continue;
+        Set& s = sets_[static_cast<std::size_t>(b)];
         MultiDesignFilter& first = *s.filters[0];
+        // Filter 1's lift can have moved only with its unit's lane gains.
+        const Unit* unit = first.getParallelUnit();
+        const std::uint32_t gains = unit != nullptr ? unit->laneGainSerial() : 0;
+        const bool counts = serial && first.isActiveThisBlock();
+        if (ceiling == s.heldCeiling && unit == s.heldUnit && gains == s.heldGains && counts == s.heldCounts)
+            continue;
+        s.heldUnit = unit;
+        s.heldGains = gains;
+        s.heldCounts = counts;
+        const float lift = counts ? first.laneGain() : 1.0f;
+        if (ceiling == s.heldCeiling && lift == s.heldLift) continue;
+        s.heldCeiling = ceiling;
+        s.heldLift = lift;
         first.gainCeiling.setValue(ceiling);
         float second = ceiling;
-        const float lift = first.laneGain();
-        if (serial && ceiling > 0.0f && first.isActiveThisBlock() && lift > 1.0f)
+        if (ceiling > 0.0f && lift > 1.0f)
             second = std::exp2(std::floor(std::log2(ceiling / lift) * kSteps) / kSteps);
         s.filters[1]->gainCeiling.setValue(second);
     }

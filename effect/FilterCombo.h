@@ -133,8 +133,8 @@ public:
     // filter 2 takes what filter 1 leaves (the ceiling over filter 1's
     // largest gain as last computed, when filter 1 ran and lifts some
     // frequency; in steps of 2^(1/128), rounded down, so that a moving
-    // filter 1 does not make filter 2 compute again every piece). Both
-    // banks take it.
+    // filter 1 does not make filter 2 compute again every piece). The live
+    // bank's set takes it, and the other bank's while they crossfade.
     void setGainCeiling(float ceiling) noexcept;
 
     void propertyChanged(AbstractProperty& property) override;
@@ -188,6 +188,14 @@ private:
         std::unique_ptr<StaticMixer> parallelSum;
         std::unique_ptr<Router> secondInput;
         std::unique_ptr<Router> routedOutput;
+        // The ceiling and filter 1's lift the filters' ceilings were last set
+        // for, and filter 1's unit, its lane gains' count and whether the
+        // lift counted when last looked at.
+        float heldCeiling = -1.0f;
+        float heldLift = -1.0f;
+        const GenericFilter::ParallelFilterUnit* heldUnit = nullptr;
+        std::uint32_t heldGains = 0;
+        bool heldCounts = false;
     };
 
     void routingChanged();

@@ -14,6 +14,8 @@ constexpr float kEpsilon = 1.1920929e-7f;
 
 // Target numbers of the modulation layout.
 constexpr std::int32_t kDelayTargets = 5; // per line: time, offset, feedback, cross feedback, pan
+// The loop's gain is read from every this-many-th sample of a moving gain.
+constexpr std::int32_t kLoopGainStride = 8;
 constexpr std::int32_t kFilterFreqTarget[2] = {10, 13};
 constexpr std::int32_t kFilterPanTarget[2] = {11, 14};
 constexpr std::int32_t kFilterPeakTarget[2] = {12, 15};
@@ -605,6 +607,8 @@ void VarnelProcessor::applyBinding(const Binding& b, float value) {
         filterBanks_->setSlope(b.set, index);
         break;
     case Bind::kFilterEnabled:
+        loopFilters_ =
+            static_cast<std::uint8_t>(on ? loopFilters_ | (1u << b.set) : loopFilters_ & ~(1u << b.set));
         for (VarnelChannel* c : channels_) {
             c->feedbackFilters_->setEnabled(b.set, on);
             c->outputFilters_->setEnabled(b.set, on);
@@ -812,6 +816,9 @@ void VarnelProcessor::collectChannelOutputs(const float** pointers, std::int32_t
 }
 
 void VarnelProcessor::holdLoopFilters(std::int32_t count) {
+    // Filters switched off (and done fading) run no more: their ceiling
+    // waits for the piece in which one is switched on again.
+    if (loopFilters_ == 0) return;
     // Each line records its own feedback gain's output and the other's at
     // the two gains of its input mix: the loop's gain is the larger sum.
     float loop = 0.0f;
@@ -819,18 +826,23 @@ void VarnelProcessor::holdLoopFilters(std::int32_t count) {
         float line = 0.0f;
         for (std::int32_t input : {1, 2}) {
             const wave::BasicBlock<float>& gain = c->delayInputMix_->getInput(input).gain.pull(count);
+            // A moving gain glides or follows a modulation source: every
+            // 8th sample and the last show where it goes.
             const float* g = gain.data();
-            float largest = std::fabs(g[0]);
+            float largest = std::fabs(g[count - 1]);
             if (!gain.isConstant())
-                for (std::int32_t i = 1; i < count; ++i)
+                for (std::int32_t i = 0; i < count; i += kLoopGainStride)
                     largest = std::max(largest, std::fabs(g[i]));
             line += largest;
         }
         loop = std::max(loop, line);
     }
-    const float ceiling = FeedbackLimiter::filterCeiling(loop);
+    if (loop != heldLoopGain_) {
+        heldLoopGain_ = loop;
+        loopCeiling_ = FeedbackLimiter::filterCeiling(loop);
+    }
     for (VarnelChannel* c : channels_)
-        c->feedbackFilters_->setGainCeiling(ceiling);
+        c->feedbackFilters_->setGainCeiling(loopCeiling_);
 }
 
 void VarnelProcessor::notifySampleRateChanged() {

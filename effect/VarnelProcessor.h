@@ -249,6 +249,11 @@ private:
     std::int32_t delayLink_ = 0;
     std::int32_t feedbackLink_ = 0;
     FilterRouting filterRouting_ = FilterRouting::kSerial;
+    // The filters switched on ("Filter k Enabled", bit k), and the loop's
+    // gain and the feedback filters' ceiling last found for it.
+    std::uint8_t loopFilters_ = 0;
+    float heldLoopGain_ = -1.0f;
+    float loopCeiling_ = 0.0f;
 
     std::vector<Binding> bindings_;
     std::unique_ptr<SettledDelayPath> settledPath_;
