@@ -184,11 +184,16 @@ public:
         void forgetCoefficients() noexcept {
             kept_.fill(KeptControls{});
             settled_.kept = false;
+            ++forgetSerial_;
         }
         void forgetCoefficients(int lane) noexcept {
             kept_[std::size_t(lane)] = KeptControls{};
             settled_.kept = false;
+            ++forgetSerial_;
         }
+        // Moves with every forgetCoefficients: what the coefficients follow
+        // from besides the controls may have changed.
+        std::uint32_t forgetSerial() const noexcept { return forgetSerial_; }
         // Runs all four lanes from laneInput(i) into laneOutput(i).
         virtual void processParallel(int count) noexcept = 0;
         virtual void resetLane(int lane) noexcept = 0;
@@ -312,6 +317,7 @@ public:
         Family family_ = Family::kOther;
         bool keepsCoefficients_ = false;
         std::uint32_t laneGainSerial_ = 0;
+        std::uint32_t forgetSerial_ = 0;
         int keptLaneCount_ = 0; // the lane layout kept_ was recorded in
         std::array<KeptControls, kLanes> kept_{};
         std::array<bool, kLanes> laneActive_{};

@@ -37,9 +37,10 @@ constexpr float kFlatTwoStageLowPass = 0.89f;
 // done when the peak is known this closely or the gain lies this close
 // below the ceiling (a log: 0.05 dB).
 constexpr int kCeilingSteps = 8;
-// A lane looks at its gain again once this many samples have passed (or
-// its ceiling changed); segments computed meanwhile take what it found.
-constexpr std::uint64_t kCeilingRecheckSamples = 256;
+// A lane's limit is decided per cell of its controls: 1/32 octave of
+// frequency by 1/256 of peak.
+constexpr float kCeilingFrequencyCells = 32.0f;
+constexpr float kCeilingPeakCells = 256.0f;
 // design's resonance peak for the peak's own damping.
 constexpr float kOwnResonance = std::numeric_limits<float>::infinity();
 constexpr float kCeilingPeakTolerance = 0.001f;
@@ -106,7 +107,6 @@ bool StateVariableFilter::supportsSlope(int s) const {
 void StateVariableFilter::clearState() noexcept {
     band_.clear();
     low_.clear();
-    holds_.fill(CeilingHold{});
     for (int lane = 0; lane < kLanes; ++lane)
         setLaneGain(lane, 1.0f);
 }
@@ -302,26 +302,41 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     const float ceiling = gainCeilingOf(lane);
     if (!(ceiling > 0.0f)) {
         design(lane, segment, frequency, peak, gain, kOwnResonance);
+        designOwn_[std::size_t(lane)] = true;
         setLaneGain(lane, 1.0f);
         return;
     }
-    // Segments computed soon after the lane last looked at its gain take
-    // the limit it found then.
-    CeilingHold& hold = holds_[std::size_t(lane)];
-    const std::uint64_t now = getEnvironment().getSamplePosition();
-    if (hold.valid && hold.ceiling == ceiling && now - hold.position < kCeilingRecheckSamples) {
-        design(lane, segment, frequency, peak, gain, hold.resonancePeak);
-        if (hold.level != 1.0f) arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)] *= hold.level;
-        return;
+    // The limit follows from the controls' cell: decided once for the
+    // cell, at its highest peak and its middle frequency.
+    if (std::isnan(frequency)) frequency = 0.0f;
+    if (std::isnan(peak)) peak = 0.0f;
+    const auto frequencyCell =
+        std::int32_t(std::clamp(std::floor(frequency * kCeilingFrequencyCells), -1e6f, 1e6f));
+    const auto peakCell = std::int32_t(std::clamp(std::floor(peak * kCeilingPeakCells), -1e6f, 1e6f));
+    CeilingLimit& limit = limits_[std::size_t(lane)];
+    if (!(limit.valid && limit.frequencyCell == frequencyCell && limit.peakCell == peakCell &&
+          limit.gain == gain && limit.ceiling == ceiling && limit.serial == forgetSerial())) {
+        const float cellFrequency = (float(frequencyCell) + 0.5f) / kCeilingFrequencyCells;
+        const float cellPeak = float(peakCell + 1) / kCeilingPeakCells;
+        limit = CeilingLimit{};
+        const float ownPeak = design(lane, segment, cellFrequency, cellPeak, gain, kOwnResonance);
+        limit.largest = keepToCeiling(lane, segment, cellFrequency, ownPeak, limit);
+        limit.frequencyCell = frequencyCell;
+        limit.peakCell = peakCell;
+        limit.gain = gain;
+        limit.ceiling = ceiling;
+        limit.serial = forgetSerial();
+        limit.valid = true;
     }
-    const float ownPeak = design(lane, segment, frequency, peak, gain, kOwnResonance);
-    hold = CeilingHold{now, ceiling, kOwnResonance, 1.0f, true};
-    setLaneGain(lane, keepToCeiling(lane, segment, frequency, peak, gain, ownPeak, hold));
+    design(lane, segment, frequency, peak, gain, limit.resonancePeak);
+    if (limit.level != 1.0f) arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)] *= limit.level;
+    designOwn_[std::size_t(lane)] = limit.resonancePeak == kOwnResonance && limit.level == 1.0f;
+    setLaneGain(lane, limit.largest);
 }
 
-float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency, float peak, float gain,
-                                         float ownPeak, CeilingHold& hold) noexcept {
-    const float ceiling = hold.ceiling;
+float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency, float ownPeak,
+                                         CeilingLimit& found) noexcept {
+    const float ceiling = gainCeilingOf(lane);
     // Below the ceiling by the stages' bound, the lane keeps its design
     // (and reports the bound).
     const double largest = largestGain(lane, segment, ceiling);
@@ -380,18 +395,15 @@ float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency,
                     side = 1;
                 }
             }
-            design(lane, segment, frequency, peak, gain, lo);
-            hold.resonancePeak = lo;
+            found.resonancePeak = lo;
             return float(kept);
         }
-        design(lane, segment, frequency, peak, gain, 0.0f);
-        hold.resonancePeak = 0.0f;
+        found.resonancePeak = 0.0f;
     }
     // A band-pass, whose resonance is its pass band, a bell or shelf, or a
     // design that lifts some frequency even without resonance: its output
     // level comes down to the ceiling, its shape stays.
-    hold.level = float(double(ceiling) / atZero);
-    arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)] *= hold.level;
+    found.level = float(double(ceiling) / atZero);
     return ceiling;
 }
 
@@ -420,19 +432,18 @@ double StateVariableFilter::largestGain(int lane, int segment, double enough) co
 void StateVariableFilter::copyCoefficients(int from, int lane, int segment, float frequency, float peak,
                                            float gain) noexcept {
     // A lane under another ceiling computes its own, unless it has none and
-    // from's ceiling left from's design as it was in this block.
+    // from's ceiling left from's design for this segment as it was.
     const float ceiling = gainCeilingOf(lane);
     if (gainCeilingOf(from) != ceiling) {
-        const CeilingHold& other = holds_[std::size_t(from)];
-        const bool designAsItWas = other.valid && other.resonancePeak == kOwnResonance && other.level == 1.0f;
-        if (ceiling > 0.0f || !designAsItWas) {
+        if (ceiling > 0.0f || !designOwn_[std::size_t(from)]) {
             computeCoefficients(lane, segment, frequency, peak, gain);
             return;
         }
         setLaneGain(lane, 1.0f);
+        designOwn_[std::size_t(lane)] = true;
     } else {
         setLaneGain(lane, laneGains_[std::size_t(from)]);
-        holds_[std::size_t(lane)] = holds_[std::size_t(from)];
+        designOwn_[std::size_t(lane)] = designOwn_[std::size_t(from)];
     }
     // Every value computeCoefficients writes for a lane and segment.
     const Arrays& a = arrays_;

@@ -40,10 +40,11 @@
 // clip level and cubic term, stays its own peak's). A band-pass, whose
 // resonance is its pass band, a bell or shelf, and a design that lifts some
 // frequency even without resonance keep their shape and bring their output
-// level down to the ceiling. A lane looks at its gain when it computes a
-// segment 256 samples or more after it last did (or under another
-// ceiling); the segments it computes meanwhile take the same resonance
-// limit or level. The clip
+// level down to the ceiling. The limit is decided per cell of the controls
+// (1/32 octave by 1/256 of peak, at the cell's highest peak and middle
+// frequency) and kept while the controls stay in the cell: what a segment
+// gets follows from its controls and the ceiling alone, so kept and copied
+// coefficients stay what computing them again gives. The clip
 // levels and the cubic term only ever take gain away. The lane's largest gain as computed last (an upper
 // bound of it where that keeps to the ceiling; 1 without a ceiling) is kept
 // (laneGain).
@@ -66,6 +67,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 class StateVariableFilter : public GenericFilter::ParallelFilterUnit {
 public:
@@ -173,22 +175,23 @@ private:
     // frequency coefficient; a further stage's for the peak.
     float firstDamping(float k, float resonance, float f) const noexcept;
     float furtherDamping(int stage, float p, float f) const noexcept;
-    // What a lane under a gain ceiling found when it last looked at its
-    // gain, which the segments it computes in the next 256 samples take: the
-    // resonance peak its damping follows (infinite: its own) and the factor
-    // of its output level.
-    struct CeilingHold {
-        std::uint64_t position = 0; // the environment's sample position then
-        float ceiling = 0.0f;
-        float resonancePeak = 0.0f;
+    // How a lane keeps to its ceiling for a cell of its controls: the
+    // resonance peak its damping follows (infinite: its own), the factor of
+    // its output level, and its largest gain then; the cell, gain, ceiling
+    // and forgetSerial it was decided for.
+    struct CeilingLimit {
+        float resonancePeak = std::numeric_limits<float>::infinity();
         float level = 1.0f;
+        float largest = 1.0f;
+        std::int32_t frequencyCell = 0, peakCell = 0;
+        float gain = 0.0f, ceiling = 0.0f;
+        std::uint32_t serial = 0;
         bool valid = false;
     };
-    // After design with the lane's own resonance: brings the lane's segment
-    // down to hold's ceiling (see the class comment) and notes how in hold;
-    // its largest gain then.
-    float keepToCeiling(int lane, int segment, float frequency, float peak, float gain, float ownPeak,
-                        CeilingHold& hold) noexcept;
+    // After design with the lane's own resonance (ownPeak, design's
+    // return): how it keeps to its ceiling (see the class comment), into
+    // found; its largest gain then.
+    float keepToCeiling(int lane, int segment, float frequency, float ownPeak, CeilingLimit& found) noexcept;
     void setLaneGain(int lane, float gain) noexcept {
         float& held = laneGains_[std::size_t(lane)];
         if (held == gain) return;
@@ -226,7 +229,11 @@ private:
     float drive_ = 1.0f;
     int stages_ = 1;
     std::array<float, kLanes> laneGains_{1.0f, 1.0f, 1.0f, 1.0f};
-    std::array<CeilingHold, kLanes> holds_{};
+    // Whether a lane's last computed segment is its design as its controls
+    // give it (no ceiling brought it down), so that a lane without one may
+    // copy it.
+    std::array<bool, kLanes> designOwn_{};
+    std::array<CeilingLimit, kLanes> limits_{};
     bool sharesWork_ = false; // lent to a partner or borrowed from one
     bool prepared_ = false;   // prepareBlock ran since the last property or clip table change
     // The idle lanes (bits) last seen by neutralizeInactiveLanes, and how

@@ -219,6 +219,17 @@ private:
     void switchTo(int bank, bool fade) noexcept;
     void endCrossfade() noexcept;
 
+    // What setGainCeiling last looked at, beyond each set's own record.
+    struct CeilingInputs {
+        float ceiling = -1.0f;
+        const Unit* unit = nullptr;
+        std::uint32_t gains = 0;
+        int live = -1;
+        bool serial = false, firstRuns = false, fading = false;
+        bool operator==(const CeilingInputs&) const = default;
+    };
+    CeilingInputs ceilingInputs_;
+
     Banks* banks_;
     int channel_;
     wave::Producer* input_ = nullptr;
