@@ -328,9 +328,9 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
         limit.serial = forgetSerial();
         limit.valid = true;
     }
-    design(lane, segment, frequency, peak, gain, limit.resonancePeak);
+    const float ownPeak = design(lane, segment, frequency, peak, gain, limit.resonancePeak);
     if (limit.level != 1.0f) arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)] *= limit.level;
-    designOwn_[std::size_t(lane)] = limit.resonancePeak == kOwnResonance && limit.level == 1.0f;
+    designOwn_[std::size_t(lane)] = limit.resonancePeak >= ownPeak && limit.level == 1.0f;
     setLaneGain(lane, limit.largest);
 }
 
