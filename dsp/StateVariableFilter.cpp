@@ -46,6 +46,13 @@ constexpr float kOwnResonance = std::numeric_limits<float>::infinity();
 constexpr float kCeilingPeakTolerance = 0.001f;
 constexpr double kCeilingLogTolerance = 0.00575;
 
+// The whole number at or below x, within +-1e6.
+std::int32_t cellOf(float x) {
+    x = std::clamp(x, -1e6f, 1e6f);
+    const auto whole = std::int32_t(x);
+    return float(whole) > x ? whole - 1 : whole;
+}
+
 bool isBellOrShelf(int response) {
     return response >= kBell && response <= kHighShelfMoved;
 }
@@ -148,6 +155,17 @@ void StateVariableFilter::shapeResonance(float, float peak, float& resonance, fl
     resonance = std::min(peak, 0.999f);
     cubic = 0.0f;
     clipLevel = 0.1f;
+}
+
+[[gnu::always_inline]] inline float StateVariableFilter::firstDamping(float k, float resonance,
+                                                                      float f) const noexcept {
+    return std::min(tables_.damp.lookup(k * resonance), tables_.dampLimit.lookup(f));
+}
+
+[[gnu::always_inline]] inline float StateVariableFilter::furtherDamping(int stage, float p,
+                                                                        float f) const noexcept {
+    const float limit = stage == 1 ? tables_.dampLimit2.lookup(f) : tables_.dampLimit.lookup(f);
+    return std::min(tables_.damp.lookup(float(4 - stage) * 0.035f * p), limit);
 }
 
 float StateVariableFilter::design(int lane, int segment, float frequency, float peak, float gain,
@@ -288,15 +306,6 @@ float StateVariableFilter::design(int lane, int segment, float frequency, float 
     return ownPeak;
 }
 
-float StateVariableFilter::firstDamping(float k, float resonance, float f) const noexcept {
-    return std::min(tables_.damp.lookup(k * resonance), tables_.dampLimit.lookup(f));
-}
-
-float StateVariableFilter::furtherDamping(int stage, float p, float f) const noexcept {
-    const float limit = stage == 1 ? tables_.dampLimit2.lookup(f) : tables_.dampLimit.lookup(f);
-    return std::min(tables_.damp.lookup(float(4 - stage) * 0.035f * p), limit);
-}
-
 void StateVariableFilter::computeCoefficients(int lane, int segment, float frequency, float peak,
                                               float gain) noexcept {
     const float ceiling = gainCeilingOf(lane);
@@ -310,9 +319,8 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
     // cell, at its highest peak and its middle frequency.
     if (std::isnan(frequency)) frequency = 0.0f;
     if (std::isnan(peak)) peak = 0.0f;
-    const auto frequencyCell =
-        std::int32_t(std::clamp(std::floor(frequency * kCeilingFrequencyCells), -1e6f, 1e6f));
-    const auto peakCell = std::int32_t(std::clamp(std::floor(peak * kCeilingPeakCells), -1e6f, 1e6f));
+    const std::int32_t frequencyCell = cellOf(frequency * kCeilingFrequencyCells);
+    const std::int32_t peakCell = cellOf(peak * kCeilingPeakCells);
     CeilingLimit& limit = limits_[std::size_t(lane)];
     if (!(limit.valid && limit.frequencyCell == frequencyCell && limit.peakCell == peakCell &&
           limit.gain == gain && limit.ceiling == ceiling && limit.serial == forgetSerial())) {
