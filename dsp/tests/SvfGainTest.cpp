@@ -1,0 +1,138 @@
+#include "dsp/SvfGain.h"
+
+#include "dsp/DesignFilter.h"
+#include "dsp/FilterCharacteristics.h"
+#include "dsp/tests/FilterFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace test;
+
+namespace {
+
+// A characteristic's design unit behind one filter, its coefficients
+// computed by a block of a sine at level amplitude and radians per sample w.
+struct Rig {
+    Rig(const FilterCharacteristicFile& characteristic, int response, int slope, float hz, float peak,
+        double w = 0.1, double amplitude = 0.0)
+        : style(characteristic.file, characteristic.drive),
+          source(env, [=](long n) { return float(amplitude * std::sin(w * double(n))); }), filter(env),
+          unit(env, &style) {
+        env.setSampleRate(48000.0f);
+        filter.setInput(&source);
+        filter.setParallelUnit(&unit);
+        filter.response.setValue(GenericFilter::Response(response));
+        filter.slope.setValue(GenericFilter::Slope(slope));
+        filter.frequency.getParameter().setValue(std::log2(hz), 0.0f);
+        filter.peak.getParameter().setValue(peak, 0.0f);
+    }
+    // The stages as the unit runs them (lane 0, segment 0).
+    int stages(svf_gain::Stage* out) const {
+        const auto c = unit.coefficients(0, 0);
+        for (int st = 0; st < unit.stageCount(); ++st)
+            out[st] = svf_gain::Stage{c.f, c.q[st], c.low, c.band, c.high};
+        return unit.stageCount();
+    }
+    wave::Environment env;
+    DesignFilter::Style style;
+    FunctionSource source;
+    GenericFilter filter;
+    DesignFilter unit;
+};
+
+struct Design {
+    int characteristic, response, slope;
+    float hz, peak;
+};
+// Low-, high- and band-pass at each slope, resonant and not, low in the band
+// and near its top.
+constexpr Design kDesigns[] = {
+    {1, 0, 1, 80.0f, 0.15f}, {3, 0, 2, 2500.0f, 0.5f},  {2, 0, 3, 1200.0f, 0.5f}, {0, 1, 1, 300.0f, 0.75f},
+    {4, 1, 2, 500.0f, 0.3f}, {9, 2, 1, 1000.0f, 0.5f},  {6, 2, 3, 3500.0f, 0.3f}, {0, 0, 2, 20000.0f, 0.35f},
+    {7, 1, 3, 40.0f, 0.6f},  {5, 0, 2, 75600.0f, 0.0f}, {8, 2, 2, 160.0f, 0.75f}, {1, 0, 1, 10000.0f, 0.0f},
+};
+
+} // namespace
+
+// The largest small-signal gain is the maximum of the stages' response over
+// all frequencies, and the filter, fed a small sine where that maximum lies,
+// plays it louder by just that much.
+TEST(SvfGain, IsTheLargestGainTheFilterPlays) {
+    for (const Design& d : kDesigns) {
+        SCOPED_TRACE(::testing::Message()
+                     << kFilterCharacteristics[std::size_t(d.characteristic)].file << " " << d.response << "/"
+                     << d.slope << " " << d.hz << " Hz peak " << d.peak);
+        Rig probe(kFilterCharacteristics[std::size_t(d.characteristic)], d.response, d.slope, d.hz, d.peak);
+        runBlock(probe.env, probe.filter, 64);
+        svf_gain::Stage stages[4];
+        const int n = probe.stages(stages);
+        const double largest = probe.unit.largestGain(0, 0);
+        double swept = 0.0, at = 0.0;
+        for (int k = 1; k <= 20000; ++k) {
+            const double w = std::numbers::pi * std::pow(1e-5, 1.0 - k / 20000.0);
+            const double g = svf_gain::at(stages, n, w);
+            if (g > swept) {
+                swept = g;
+                at = w;
+            }
+        }
+        EXPECT_NEAR(toDb(largest), toDb(swept), 0.01);
+        // The product of the stages' own largest gains bounds it.
+        EXPECT_GE(svf_gain::largest(stages, n, 1.0, 1e9) * 1.0001, largest);
+        if (at * 48000.0 / (2.0 * std::numbers::pi) < 30.0) continue; // too slow to hear out in a test
+        const double amplitude = 1e-4;
+        Rig heard(kFilterCharacteristics[std::size_t(d.characteristic)], d.response, d.slope, d.hz, d.peak,
+                  at, amplitude);
+        const double rms = rmsAfter(heard.env, heard.filter, 48000, 48000);
+        EXPECT_NEAR(toDb(rms / (amplitude / std::sqrt(2.0))), toDb(largest), 0.3);
+    }
+}
+
+// A negative damping (a characteristic's self-oscillation at Peak 1) has no
+// largest gain.
+TEST(SvfGain, SelfOscillationHasNone) {
+    Rig rig(kFilterCharacteristics[0], 0, 3, 20.0f, 0.9f);
+    runBlock(rig.env, rig.filter, 64);
+    EXPECT_TRUE(std::isinf(rig.unit.largestGain(0, 0)));
+}
+
+// Under a gain ceiling a filter lifts no frequency by more: a low-pass or
+// high-pass keeps its pass band, a band-pass its centre; a self-oscillating
+// design comes down to the ceiling too.
+TEST(SvfGain, AGainCeilingHoldsAndKeepsThePassBand) {
+    struct Row {
+        Design d;
+        double passW; // where the pass band is measured (0: none)
+    };
+    const Row rows[] = {{{3, 0, 2, 2500.0f, 0.75f}, 0.02},
+                        {{0, 1, 1, 300.0f, 0.75f}, 1.5},
+                        {{2, 0, 3, 1200.0f, 0.5f}, 0.01},
+                        {{9, 2, 1, 1000.0f, 0.75f}, 0.0},
+                        {{0, 0, 3, 20.0f, 0.9f}, 0.0}};
+    for (const Row& row : rows) {
+        const Design& d = row.d;
+        SCOPED_TRACE(::testing::Message()
+                     << kFilterCharacteristics[std::size_t(d.characteristic)].file << " " << d.response << "/"
+                     << d.slope << " " << d.hz << " Hz peak " << d.peak);
+        Rig free(kFilterCharacteristics[std::size_t(d.characteristic)], d.response, d.slope, d.hz, d.peak);
+        Rig held(kFilterCharacteristics[std::size_t(d.characteristic)], d.response, d.slope, d.hz, d.peak);
+        held.filter.gainCeiling.setValue(1.2f);
+        runBlock(free.env, free.filter, 64);
+        runBlock(held.env, held.filter, 64);
+        EXPECT_GT(free.unit.largestGain(0, 0), 1.3);
+        EXPECT_LE(held.unit.largestGain(0, 0), 1.2 * 1.001);
+        // What the lane reports (decided for the controls' cell) bounds its
+        // gain, closely.
+        EXPECT_GE(held.unit.laneGain(0) * 1.001, held.unit.largestGain(0, 0));
+        EXPECT_LE(toDb(held.unit.laneGain(0) / held.unit.largestGain(0, 0)), 0.5);
+        svf_gain::Stage a[4], b[4];
+        const int n = free.stages(a);
+        held.stages(b);
+        if (row.passW > 0.0) {
+            EXPECT_NEAR(toDb(svf_gain::at(b, n, row.passW)), toDb(svf_gain::at(a, n, row.passW)), 0.5);
+        }
+    }
+}
