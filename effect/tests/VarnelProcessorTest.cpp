@@ -2227,12 +2227,18 @@ constexpr const char* kEveryCharacteristic[] = {"Clean", "Zentor Prime", "Gentle
                                                 "Tube",  "Metal",        "Easy Going", "Smooth",
                                                 "Hard",  "Hollow",       "Extreme"};
 
+// Under the sanitizers (which check memory, undefined behaviour and
+// threads on these paths) every characteristic and response, the slopes
+// taken in turn.
 std::vector<DecayGridPart> decayGrid() {
     std::vector<DecayGridPart> parts;
+    std::size_t turn = 0;
     for (const char* characteristic : kEveryCharacteristic)
         for (const char* response : kResponses) {
             for (const char* slope : kSlopes)
-                parts.push_back({48000.0f, characteristic, response, slope, false});
+                if (!kSanitized || slope == kSlopes[turn % std::size(kSlopes)])
+                    parts.push_back({48000.0f, characteristic, response, slope, false});
+            ++turn;
             if (!kSanitized)
                 for (float rate : {44100.0f, 96000.0f})
                     parts.push_back({rate, characteristic, response, nullptr, true});
