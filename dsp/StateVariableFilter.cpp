@@ -37,14 +37,14 @@ constexpr float kFlatTwoStageLowPass = 0.89f;
 // done when the peak is known this closely or the gain lies this close
 // below the ceiling (a log: 0.05 dB).
 constexpr int kCeilingSteps = 8;
+constexpr float kCeilingPeakTolerance = 0.001f;
+constexpr double kCeilingLogTolerance = 0.00575;
 // A lane's limit is decided per cell of its controls: 1/32 octave of
 // frequency by 1/256 of peak.
 constexpr float kCeilingFrequencyCells = 32.0f;
 constexpr float kCeilingPeakCells = 256.0f;
 // design's resonance peak for the peak's own damping.
 constexpr float kOwnResonance = std::numeric_limits<float>::infinity();
-constexpr float kCeilingPeakTolerance = 0.001f;
-constexpr double kCeilingLogTolerance = 0.00575;
 
 // The whole number at or below x, within +-1e6.
 std::int32_t cellOf(float x) {
