@@ -321,6 +321,19 @@ FilterCombo::Banks::Banks(wave::Environment& environment, const MultiDesignFilte
 
 FilterCombo::Banks::~Banks() = default;
 
+bool FilterCombo::Banks::runsCharacteristic(unsigned positions) const noexcept {
+    for (int b = 0; b < kBanks; ++b) {
+        if (b != live_ && !fading_) continue;
+        for (int k = 0; k < kFilters; ++k) {
+            const auto bank = static_cast<std::size_t>(b), position = static_cast<std::size_t>(k);
+            if ((positions & (1u << k)) != 0 &&
+                held_[bank][position].characteristic < units_[bank][position]->styles().size())
+                return true;
+        }
+    }
+    return false;
+}
+
 void FilterCombo::Banks::setCharacteristic(int k, int index) noexcept {
     asked_[static_cast<std::size_t>(k)].characteristic = index;
     waiting_ = true;

@@ -284,6 +284,10 @@ public:
         if (fading_ || waiting_) [[unlikely]]
             catchUp();
     }
+    // Whether one of the filter positions in positions (bit k for position
+    // k) has a characteristic rather than "Clean" in the live bank, or in
+    // either bank while they crossfade.
+    bool runsCharacteristic(unsigned positions) const noexcept;
 
 private:
     friend class FilterCombo;

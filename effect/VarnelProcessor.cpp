@@ -816,9 +816,10 @@ void VarnelProcessor::collectChannelOutputs(const float** pointers, std::int32_t
 }
 
 void VarnelProcessor::holdLoopFilters(std::int32_t count) {
-    // Filters switched off (and done fading) run no more: their ceiling
+    // Filters switched off (and done fading) run no more, and "Clean"
+    // keeps to a unity ceiling of its own: the characteristics' ceiling
     // waits for the piece in which one is switched on again.
-    if (loopFilters_ == 0) return;
+    if (loopFilters_ == 0 || !filterBanks_->runsCharacteristic(loopFilters_)) return;
     // Each line records its own feedback gain's output and the other's at
     // the two gains of its input mix: the loop's gain is the larger sum.
     float loop = 0.0f;
