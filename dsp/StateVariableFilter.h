@@ -44,10 +44,10 @@
 // (1/32 octave by 1/256 of peak, at the cell's highest peak and middle
 // frequency) and kept while the controls stay in the cell: what a segment
 // gets follows from its controls and the ceiling alone, so kept and copied
-// coefficients stay what computing them again gives. The clip
-// levels and the cubic term only ever take gain away. The lane's largest gain as computed last (an upper
-// bound of it where that keeps to the ceiling; 1 without a ceiling) is kept
-// (laneGain).
+// coefficients stay what computing them again gives. The clip levels and
+// the cubic term only ever take gain away. The lane's largest gain as
+// computed last (an upper bound of it where that keeps to the ceiling; 1
+// without a ceiling) is kept (laneGain).
 //
 // A gain input at or below 1.1920929e-7 gives clip level and clip scale 0:
 // the output is exactly 0 (instead of 0 x infinity).

@@ -208,19 +208,7 @@ void FilterCombo::setGainCeiling(float ceiling) noexcept {
         if (b != live_ && !fading_) continue;
         Set& s = sets_[static_cast<std::size_t>(b)];
         MultiDesignFilter& first = *s.filters[0];
-        // Filter 1's lift can have moved only with its unit's lane gains.
-        const Unit* unit = first.getParallelUnit();
-        const std::uint32_t gains = unit != nullptr ? unit->laneGainSerial() : 0;
-        const bool counts = serial && first.isActiveThisBlock();
-        if (ceiling == s.heldCeiling && unit == s.heldUnit && gains == s.heldGains && counts == s.heldCounts)
-            continue;
-        s.heldUnit = unit;
-        s.heldGains = gains;
-        s.heldCounts = counts;
-        const float lift = counts ? first.laneGain() : 1.0f;
-        if (ceiling == s.heldCeiling && lift == s.heldLift) continue;
-        s.heldCeiling = ceiling;
-        s.heldLift = lift;
+        const float lift = serial && first.isActiveThisBlock() ? first.laneGain() : 1.0f;
         first.gainCeiling.setValue(ceiling);
         float second = ceiling;
         if (ceiling > 0.0f && lift > 1.0f)

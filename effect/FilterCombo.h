@@ -188,14 +188,6 @@ private:
         std::unique_ptr<StaticMixer> parallelSum;
         std::unique_ptr<Router> secondInput;
         std::unique_ptr<Router> routedOutput;
-        // The ceiling and filter 1's lift the filters' ceilings were last set
-        // for, and filter 1's unit, its lane gains' count and whether the
-        // lift counted when last looked at.
-        float heldCeiling = -1.0f;
-        float heldLift = -1.0f;
-        const GenericFilter::ParallelFilterUnit* heldUnit = nullptr;
-        std::uint32_t heldGains = 0;
-        bool heldCounts = false;
     };
 
     void routingChanged();
@@ -219,7 +211,7 @@ private:
     void switchTo(int bank, bool fade) noexcept;
     void endCrossfade() noexcept;
 
-    // What setGainCeiling last looked at, beyond each set's own record.
+    // What setGainCeiling last looked at: the ceilings change only with it.
     struct CeilingInputs {
         float ceiling = -1.0f;
         const Unit* unit = nullptr;
