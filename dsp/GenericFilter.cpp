@@ -99,11 +99,14 @@ void GenericFilter::leaveSharedUnit() {
         // The filters after it move down a lane: their new lanes start clean
         // and compute their coefficients anew (what a unit computes may
         // depend on the filter: unityCeiling).
-        for (auto lane = std::size_t(it - list.begin()); lane < ParallelFilterUnit::kLanes; ++lane) {
+        const auto from = std::size_t(it - list.begin());
+        for (auto lane = from; lane < ParallelFilterUnit::kLanes; ++lane) {
             shared_->laneWasActive_[lane] = false;
             shared_->forgetCoefficients(int(lane));
         }
         list.erase(it);
+        for (auto lane = from; lane < ParallelFilterUnit::kLanes; ++lane)
+            shared_->laneCeilings_[lane] = lane < list.size() ? list[lane]->gainCeiling.getValue() : 0.0f;
     }
     shared_ = nullptr;
     getEnvironment().noteWiringChange();
@@ -121,6 +124,7 @@ void GenericFilter::setParallelUnit(ParallelFilterUnit* shared) {
     if (shared_ != nullptr) {
         if (shared_->filters_.size() < ParallelFilterUnit::kLanes) {
             shared_->laneWasActive_[shared_->filters_.size()] = false;
+            shared_->laneCeilings_[shared_->filters_.size()] = gainCeiling.getValue();
             shared_->forgetCoefficients(int(shared_->filters_.size()));
         }
         shared_->filters_.push_back(this);
@@ -136,7 +140,10 @@ void GenericFilter::propertyChanged(AbstractProperty& property) {
     }
     if (&property == &gainCeiling && shared_ != nullptr) {
         const int lane = laneOf(*shared_);
-        if (lane >= 0) shared_->forgetCoefficients(lane);
+        if (lane >= 0 && lane < ParallelFilterUnit::kLanes) {
+            shared_->laneCeilings_[std::size_t(lane)] = gainCeiling.getValue();
+            shared_->forgetCoefficients(lane);
+        }
     }
 }
 

@@ -202,6 +202,9 @@ public:
         // a count that moves whenever one of the lanes' changes.
         virtual float laneGain([[maybe_unused]] int lane) const noexcept { return 1.0f; }
         std::uint32_t laneGainSerial() const noexcept { return laneGainSerial_; }
+        // The gain ceiling of lane's filter (GenericFilter::gainCeiling; 0:
+        // none, as for a lane without a filter).
+        float laneCeiling(int lane) const noexcept { return laneCeilings_[std::size_t(lane & (kLanes - 1))]; }
 
         // Any property of the unit (response, slope, and those of the
         // units) may change the coefficients.
@@ -320,6 +323,7 @@ public:
         std::uint32_t forgetSerial_ = 0;
         int keptLaneCount_ = 0; // the lane layout kept_ was recorded in
         std::array<KeptControls, kLanes> kept_{};
+        std::array<float, kLanes> laneCeilings_{};
         std::array<bool, kLanes> laneActive_{};
         std::array<bool, kLanes> laneWasActive_{};
         std::array<const float*, kLanes> laneInput_{};

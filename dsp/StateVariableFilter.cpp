@@ -75,6 +75,7 @@ StateVariableFilter::StateVariableFilter(wave::Environment& environment, const C
     }
     band_.resize(kMaxStages * kLanes);
     low_.resize(kMaxStages * kLanes);
+    limits_.resize(std::size_t(kLanes * kCeilingCellsKept));
     const int m = maxBlock_;
     float* w = work_;
     arrays_ = Arrays{w,          w + 4 * m,  w + 20 * m, w + 24 * m, w + 28 * m,
@@ -308,43 +309,52 @@ float StateVariableFilter::design(int lane, int segment, float frequency, float 
 
 void StateVariableFilter::computeCoefficients(int lane, int segment, float frequency, float peak,
                                               float gain) noexcept {
-    const float ceiling = gainCeilingOf(lane);
-    if (!(ceiling > 0.0f)) {
-        design(lane, segment, frequency, peak, gain, kOwnResonance);
+    const float ceiling = laneCeiling(lane);
+    const CeilingLimit* limit = nullptr;
+    if (ceiling > 0.0f) {
+        // The limit follows from the controls' cell: decided once for the
+        // cell, at its highest peak and its middle frequency.
+        if (std::isnan(frequency)) frequency = 0.0f;
+        if (std::isnan(peak)) peak = 0.0f;
+        const std::int32_t frequencyCell = cellOf(frequency * kCeilingFrequencyCells);
+        const std::int32_t peakCell = cellOf(peak * kCeilingPeakCells);
+        CeilingTag& tag = ceilingTags_[std::size_t(lane)];
+        if (tag.gain != gain || tag.ceiling != ceiling || tag.serial != forgetSerial())
+            tag = CeilingTag{gain, ceiling, forgetSerial(), std::max(tag.generation + 1, 1u)};
+        CeilingLimit& cell =
+            limits_[std::size_t(lane * kCeilingCellsKept + (frequencyCell & (kCeilingCellsKept - 1)))];
+        if (cell.generation != tag.generation || cell.frequencyCell != frequencyCell ||
+            cell.peakCell != peakCell)
+            decideLimit(lane, segment, frequencyCell, peakCell, gain, cell);
+        limit = &cell;
+    }
+    const float ownPeak =
+        design(lane, segment, frequency, peak, gain, limit ? limit->resonancePeak : kOwnResonance);
+    if (limit == nullptr) {
         designOwn_[std::size_t(lane)] = true;
         setLaneGain(lane, 1.0f);
         return;
     }
-    // The limit follows from the controls' cell: decided once for the
-    // cell, at its highest peak and its middle frequency.
-    if (std::isnan(frequency)) frequency = 0.0f;
-    if (std::isnan(peak)) peak = 0.0f;
-    const std::int32_t frequencyCell = cellOf(frequency * kCeilingFrequencyCells);
-    const std::int32_t peakCell = cellOf(peak * kCeilingPeakCells);
-    CeilingLimit& limit = limits_[std::size_t(lane)];
-    if (!(limit.valid && limit.frequencyCell == frequencyCell && limit.peakCell == peakCell &&
-          limit.gain == gain && limit.ceiling == ceiling && limit.serial == forgetSerial())) {
-        const float cellFrequency = (float(frequencyCell) + 0.5f) / kCeilingFrequencyCells;
-        const float cellPeak = float(peakCell + 1) / kCeilingPeakCells;
-        limit = CeilingLimit{};
-        const float ownPeak = design(lane, segment, cellFrequency, cellPeak, gain, kOwnResonance);
-        limit.largest = keepToCeiling(lane, segment, cellFrequency, ownPeak, limit);
-        limit.frequencyCell = frequencyCell;
-        limit.peakCell = peakCell;
-        limit.gain = gain;
-        limit.ceiling = ceiling;
-        limit.serial = forgetSerial();
-        limit.valid = true;
-    }
-    const float ownPeak = design(lane, segment, frequency, peak, gain, limit.resonancePeak);
-    if (limit.level != 1.0f) arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)] *= limit.level;
-    designOwn_[std::size_t(lane)] = limit.resonancePeak >= ownPeak && limit.level == 1.0f;
-    setLaneGain(lane, limit.largest);
+    if (limit->level != 1.0f) arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)] *= limit->level;
+    designOwn_[std::size_t(lane)] = limit->resonancePeak >= ownPeak && limit->level == 1.0f;
+    setLaneGain(lane, limit->largest);
+}
+
+void StateVariableFilter::decideLimit(int lane, int segment, std::int32_t frequencyCell,
+                                      std::int32_t peakCell, float gain, CeilingLimit& limit) noexcept {
+    const float cellFrequency = (float(frequencyCell) + 0.5f) / kCeilingFrequencyCells;
+    const float cellPeak = float(peakCell + 1) / kCeilingPeakCells;
+    limit = CeilingLimit{};
+    const float ownPeak = design(lane, segment, cellFrequency, cellPeak, gain, kOwnResonance);
+    limit.largest = keepToCeiling(lane, segment, cellFrequency, ownPeak, limit);
+    limit.frequencyCell = frequencyCell;
+    limit.peakCell = peakCell;
+    limit.generation = ceilingTags_[std::size_t(lane)].generation;
 }
 
 float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency, float ownPeak,
                                          CeilingLimit& found) noexcept {
-    const float ceiling = gainCeilingOf(lane);
+    const float ceiling = laneCeiling(lane);
     // Below the ceiling by the stages' bound, the lane keeps its design
     // (and reports the bound).
     const double largest = largestGain(lane, segment, ceiling);
@@ -415,13 +425,6 @@ float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency,
     return ceiling;
 }
 
-float StateVariableFilter::gainCeilingOf(int lane) const noexcept {
-    const auto& attached = filters();
-    return lane >= 0 && std::size_t(lane) < attached.size()
-               ? attached[std::size_t(lane)]->gainCeiling.getValue()
-               : 0.0f;
-}
-
 double StateVariableFilter::largestGain(int lane, int segment, double enough) const noexcept {
     const Arrays& a = arrays_;
     const std::size_t index = std::size_t(segment * laneCount() + lane);
@@ -441,8 +444,8 @@ void StateVariableFilter::copyCoefficients(int from, int lane, int segment, floa
                                            float gain) noexcept {
     // A lane under another ceiling computes its own, unless it has none and
     // from's ceiling left from's design for this segment as it was.
-    const float ceiling = gainCeilingOf(lane);
-    if (gainCeilingOf(from) != ceiling) {
+    const float ceiling = laneCeiling(lane);
+    if (laneCeiling(from) != ceiling) {
         if (ceiling > 0.0f || !designOwn_[std::size_t(from)]) {
             computeCoefficients(lane, segment, frequency, peak, gain);
             return;

@@ -42,10 +42,11 @@
 // frequency even without resonance keep their shape and bring their output
 // level down to the ceiling. The limit is decided per cell of the controls
 // (1/32 octave by 1/256 of peak, at the cell's highest peak and middle
-// frequency) and kept while the controls stay in the cell: what a segment
-// gets follows from its controls and the ceiling alone, so kept and copied
-// coefficients stay what computing them again gives. The clip levels and
-// the cubic term only ever take gain away. The lane's largest gain as
+// frequency) and kept for the cell until the lane's gain, its ceiling or a
+// property changes (a sweep comes back to the cells it passed): what a
+// segment gets follows from its controls and the ceiling alone, so kept and
+// copied coefficients stay what computing them again gives. The clip levels
+// and the cubic term only ever take gain away. The lane's largest gain as
 // computed last (an upper bound of it where that keeps to the ceiling; 1
 // without a ceiling) is kept (laneGain).
 //
@@ -68,6 +69,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 class StateVariableFilter : public GenericFilter::ParallelFilterUnit {
 public:
@@ -177,17 +179,31 @@ private:
     float furtherDamping(int stage, float p, float f) const noexcept;
     // How a lane keeps to its ceiling for a cell of its controls: the
     // resonance peak its damping follows (infinite: its own), the factor of
-    // its output level, and its largest gain then; the cell, gain, ceiling
-    // and forgetSerial it was decided for.
+    // its output level, and its largest gain then; the cell it was decided
+    // for, and the lane's generation of limits (CeilingTag) it belongs to.
     struct CeilingLimit {
         float resonancePeak = std::numeric_limits<float>::infinity();
         float level = 1.0f;
         float largest = 1.0f;
         std::int32_t frequencyCell = 0, peakCell = 0;
+        std::uint32_t generation = 0;
+    };
+    // What a lane's limits follow from besides the cell (its gain, its
+    // ceiling and the unit's forgetSerial), and their generation, which
+    // moves whenever one of these does: older limits are void.
+    struct CeilingTag {
         float gain = 0.0f, ceiling = 0.0f;
         std::uint32_t serial = 0;
-        bool valid = false;
+        std::uint32_t generation = 0;
     };
+    // Limits kept per lane, one per frequency cell (cells 8 octaves apart
+    // share one place).
+    static constexpr int kCeilingCellsKept = 256;
+    // The limit of a lane's cell (for its tag's generation), into limit:
+    // design at the cell's middle frequency and highest peak, then
+    // keepToCeiling. Its segment's coefficients are written over after.
+    [[gnu::cold]] void decideLimit(int lane, int segment, std::int32_t frequencyCell, std::int32_t peakCell,
+                                   float gain, CeilingLimit& limit) noexcept;
     // After design with the lane's own resonance (ownPeak, design's
     // return): how it keeps to its ceiling (see the class comment), into
     // found; its largest gain then.
@@ -198,8 +214,6 @@ private:
         held = gain;
         noteLaneGainChange();
     }
-    // The gain ceiling of lane's filter (0: none).
-    float gainCeilingOf(int lane) const noexcept;
     void clipLane(int lane, const float* in, float* out, int count, bool threefold) noexcept;
     // Before a lane's coefficients are written: in another lane layout, or
     // into a lane that was idle, they may cover idle lanes' neutral ones.
@@ -233,9 +247,10 @@ private:
     // give it (no ceiling brought it down), so that a lane without one may
     // copy it.
     std::array<bool, kLanes> designOwn_{};
-    std::array<CeilingLimit, kLanes> limits_{};
-    bool sharesWork_ = false; // lent to a partner or borrowed from one
-    bool prepared_ = false;   // prepareBlock ran since the last property or clip table change
+    std::array<CeilingTag, kLanes> ceilingTags_{};
+    std::vector<CeilingLimit> limits_; // kLanes x kCeilingCellsKept
+    bool sharesWork_ = false;          // lent to a partner or borrowed from one
+    bool prepared_ = false;            // prepareBlock ran since the last property or clip table change
     // The idle lanes (bits) last seen by neutralizeInactiveLanes, and how
     // many segments of them hold neutral coefficients.
     unsigned neutralLanes_ = 0;

@@ -191,17 +191,14 @@ void FilterCombo::setEnabled(int k, bool enabled) {
         s.filters[static_cast<std::size_t>(k)]->mix.setValue(enabled ? 1.0f : 0.0f);
 }
 
-void FilterCombo::setGainCeiling(float ceiling) noexcept {
+void FilterCombo::applyGainCeiling(float ceiling) noexcept {
     constexpr float kSteps = 128.0f; // per doubling
     const bool serial = routing.getValue() == FilterRouting::kSerial;
-    // Nothing the ceilings follow from moved: the usual piece ends here.
     const MultiDesignFilter& live = *sets_[static_cast<std::size_t>(live_)].filters[0];
     const Unit* liveUnit = live.getParallelUnit();
-    const CeilingInputs inputs{ceiling, liveUnit, liveUnit != nullptr ? liveUnit->laneGainSerial() : 0,
-                               live_,   serial,   live.isActiveThisBlock(),
-                               fading_};
-    if (inputs == ceilingInputs_) return;
-    ceilingInputs_ = inputs;
+    ceilingInputs_ = CeilingInputs{ceiling, liveUnit, liveUnit != nullptr ? liveUnit->laneGainSerial() : 0,
+                                   live_,   serial,   live.isActiveThisBlock(),
+                                   fading_};
     for (int b = 0; b < kBanks; ++b) {
         // The idle bank's set runs only while the banks crossfade; a set
         // that becomes live is brought up to date before its first piece.

@@ -135,7 +135,18 @@ public:
     // frequency; in steps of 2^(1/128), rounded down, so that a moving
     // filter 1 does not make filter 2 compute again every piece). The live
     // bank's set takes it, and the other bank's while they crossfade.
-    void setGainCeiling(float ceiling) noexcept;
+    void setGainCeiling(float ceiling) noexcept {
+        // Nothing the ceilings follow from moved: the usual piece ends here.
+        const CeilingInputs& held = ceilingInputs_;
+        const MultiDesignFilter& live = *sets_[static_cast<std::size_t>(live_)].filters[0];
+        const Unit* liveUnit = live.getParallelUnit();
+        if (ceiling == held.ceiling && liveUnit == held.unit &&
+            (liveUnit != nullptr ? liveUnit->laneGainSerial() : 0u) == held.gains && live_ == held.live &&
+            fading_ == held.fading && live.isActiveThisBlock() == held.firstRuns &&
+            (routing.getValue() == FilterRouting::kSerial) == held.serial)
+            return;
+        applyGainCeiling(ceiling);
+    }
 
     void propertyChanged(AbstractProperty& property) override;
 
@@ -218,9 +229,9 @@ private:
         std::uint32_t gains = 0;
         int live = -1;
         bool serial = false, firstRuns = false, fading = false;
-        bool operator==(const CeilingInputs&) const = default;
     };
     CeilingInputs ceilingInputs_;
+    void applyGainCeiling(float ceiling) noexcept;
 
     Banks* banks_;
     int channel_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -820,13 +821,27 @@ void VarnelProcessor::holdLoopFilters(std::int32_t count) {
     // keeps to a unity ceiling of its own: the characteristics' ceiling
     // waits for the piece in which one is switched on again.
     if (loopFilters_ == 0 || !filterBanks_->runsCharacteristic(loopFilters_)) return;
+    // Gains that were all held stay as they were until the graph serial
+    // moves (a release moves it), for pieces up to the shortest held count,
+    // while the same producers give them (the wiring serial).
+    const wave::Environment& e = getEnvironment();
+    if (e.getGraphSerial() != loopGainSerial_ || e.getWiringSerial() != loopGainWiring_ ||
+        count > loopGainsHeldFor_)
+        findLoopGain(count);
+    for (VarnelChannel* c : channels_)
+        c->feedbackFilters_->setGainCeiling(loopCeiling_);
+}
+
+void VarnelProcessor::findLoopGain(std::int32_t count) {
     // Each line records its own feedback gain's output and the other's at
     // the two gains of its input mix: the loop's gain is the larger sum.
     float loop = 0.0f;
+    std::int32_t heldFor = std::numeric_limits<std::int32_t>::max();
     for (VarnelChannel* c : channels_) {
         float line = 0.0f;
         for (std::int32_t input : {1, 2}) {
-            const wave::BasicBlock<float>& gain = c->delayInputMix_->getInput(input).gain.pull(count);
+            FloatParameterBus& source = c->delayInputMix_->getInput(input).gain;
+            const wave::BasicBlock<float>& gain = source.pull(count);
             // A moving gain glides or follows a modulation source: every
             // 8th sample and the last show where it goes.
             const float* g = gain.data();
@@ -835,15 +850,18 @@ void VarnelProcessor::holdLoopFilters(std::int32_t count) {
                 for (std::int32_t i = 0; i < count; i += kLoopGainStride)
                     largest = std::max(largest, std::fabs(g[i]));
             line += largest;
+            heldFor = std::min(heldFor, source.getSource()->getHeldCount());
         }
         loop = std::max(loop, line);
     }
+    const wave::Environment& e = getEnvironment();
+    loopGainSerial_ = e.getGraphSerial();
+    loopGainWiring_ = e.getWiringSerial();
+    loopGainsHeldFor_ = heldFor;
     if (loop != heldLoopGain_) {
         heldLoopGain_ = loop;
         loopCeiling_ = FeedbackLimiter::filterCeiling(loop);
     }
-    for (VarnelChannel* c : channels_)
-        c->feedbackFilters_->setGainCeiling(loopCeiling_);
 }
 
 void VarnelProcessor::notifySampleRateChanged() {

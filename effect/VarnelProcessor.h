@@ -211,6 +211,9 @@ private:
     // Before each piece: the feedback filters' gain ceiling from the loop's
     // gain (FeedbackLimiter::filterCeiling, FilterCombo::setGainCeiling).
     void holdLoopFilters(std::int32_t count);
+    // The loop's gain over the piece (heldLoopGain_, loopCeiling_) and what
+    // it was found from.
+    void findLoopGain(std::int32_t count);
     void setXLFOSnap(int i, bool snap);
     void setEGTriggering(int i, std::int32_t triggering);
 
@@ -254,6 +257,11 @@ private:
     std::uint8_t loopFilters_ = 0;
     float heldLoopGain_ = -1.0f;
     float loopCeiling_ = 0.0f;
+    // The graph and wiring serials when the loop's gain was last found, and
+    // the shortest held count of the gains it was found from (-1: one moved).
+    std::uint32_t loopGainSerial_ = 0;
+    std::uint32_t loopGainWiring_ = 0;
+    std::int32_t loopGainsHeldFor_ = -1;
 
     std::vector<Binding> bindings_;
     std::unique_ptr<SettledDelayPath> settledPath_;
