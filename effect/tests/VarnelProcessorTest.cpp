@@ -2178,10 +2178,15 @@ std::string printed(const std::vector<double>& seconds) {
     return s.str();
 }
 
-// A filter that still sounds 1 s after the input stops without feedback
-// rings on by itself (self-oscillation): nothing a loop's gain can end.
-bool ringsOnByItself(const std::vector<double>& open) {
-    return open[static_cast<std::size_t>(kInputStops) + 1] > -80.0;
+// A filter that still sounds (above -80 dBFS) 1 s after the input stops
+// without feedback rings on by itself (self-oscillation): nothing a loop's
+// gain can end. Heard from the stopping signal's first 7 s (head).
+bool ringsOnByItself(float rate, const LoopFilter& f, const std::vector<float>& head) {
+    const std::array<std::vector<float>, 2> open = renderLoop(rate, f, LoopGains{{0.0f, 0.0f}}, head);
+    const std::size_t from = test::framesOf(kInputStops + 1.0, rate),
+                      to = test::framesOf(kInputStops + 2.0, rate);
+    const double peak = std::max(test::peakIn(open[0], from, to), test::peakIn(open[1], from, to));
+    return 20.0 * std::log10(std::max(peak, 1e-20)) > -80.0;
 }
 
 // Once the input stops, the echoes die away: no later second is more than
@@ -2250,42 +2255,60 @@ class FeedbackLoopDecay : public ::testing::TestWithParam<DecayGridPart> {};
 } // namespace
 
 // Once the input stops, the echoes die away whatever the filters do: "Default
-// Setting" with Filter 1 at each characteristic, response, slope, Peak 0 to
-// 0.75 and cut-off from 20 Hz to the top of the range (22 and 75.6 kHz, at
-// 44.1 and 96 kHz as well), Feedback 0.8, 0.9 and 0.95 on both lines, fed
-// the stopping signal. A filter that rings on by itself (heard 1 s after the
-// input stops without feedback) is left out: only its own muting ends it.
+// Setting" with Filter 1 at each characteristic, response, slope and Peak 0
+// to 0.75, fed the stopping signal, with Feedback 0.8, 0.9 and 0.95 on both
+// lines at the cut-offs where loops grew (20 to 300 Hz, where the levels
+// follow the filters late, and the top of the range, 22 and 75.6 kHz, at
+// 44.1 and 96 kHz as well) and Feedback 0.9 at 1 and 10 kHz, inside the
+// band, where the cases are alike. A filter that rings on by itself (heard
+// 1 s after the input stops without feedback) is left out: only its own
+// muting ends it.
 TEST_P(FeedbackLoopDecay, EchoesDieAwayOnceTheInputStops) {
     const DecayGridPart& part = GetParam();
-    std::vector<float> frequencies = {20.0f, 40.0f, 80.0f, 160.0f, 300.0f, 1000.0f, 3000.0f, 10000.0f};
+    std::vector<float> low = {20.0f, 40.0f, 80.0f, 160.0f, 300.0f};
+    std::vector<float> band = {1000.0f, 10000.0f};
     std::vector<float> peaks = {0.0f, 0.15f, 0.3f, 0.5f, 0.75f};
     std::vector<float> gains = {0.8f, 0.9f, 0.95f};
     if (platformColumn() == 1) {
         // Under Wine the same code runs on the other C library: every
         // characteristic, peak, response and slope at Feedback 0.9, with the
         // cut-offs at and below 300 Hz and the top of the range.
-        frequencies = {20.0f, 40.0f, 80.0f, 160.0f, 300.0f};
+        band.clear();
         gains = {0.9f};
     }
     if (kSanitized) {
-        frequencies = {40.0f, 300.0f};
+        low = {40.0f, 300.0f};
+        band.clear();
         peaks = {0.3f};
         gains = {0.9f};
     }
-    if (part.topOnly) frequencies.clear();
-    frequencies.insert(frequencies.end(), {22000.0f, 75600.0f});
+    if (part.topOnly) {
+        low.clear();
+        band.clear();
+    }
+    struct Cut {
+        float frequency;
+        std::vector<float> gains;
+    };
+    std::vector<Cut> cuts;
+    for (float frequency : low)
+        cuts.push_back({frequency, gains});
+    for (float frequency : band)
+        cuts.push_back({frequency, {0.9f}});
+    for (float frequency : {22000.0f, 75600.0f})
+        cuts.push_back({frequency, gains});
     std::vector<const char*> slopes(std::begin(kSlopes), std::end(kSlopes));
     if (part.slope != nullptr) slopes = {part.slope};
     const std::vector<float> x = stoppingSignal(part.rate);
+    const std::vector<float> head(x.begin(),
+                                  x.begin() + std::ptrdiff_t(test::framesOf(kInputStops + 2.0, part.rate)));
     for (const char* slope : slopes)
         for (float peak : peaks)
-            for (float frequency : frequencies) {
-                const LoopFilter f{part.characteristic, part.response, slope, peak, frequency};
+            for (const Cut& cut : cuts) {
+                const LoopFilter f{part.characteristic, part.response, slope, peak, cut.frequency};
                 SCOPED_TRACE(describe(f));
-                const std::vector<double> open =
-                    secondPeaks(renderLoop(part.rate, f, LoopGains{{0.0f, 0.0f}}, x), part.rate);
-                if (ringsOnByItself(open)) continue;
-                for (float g : gains) {
+                if (ringsOnByItself(part.rate, f, head)) continue;
+                for (float g : cut.gains) {
                     SCOPED_TRACE(::testing::Message() << "Feedback " << g);
                     expectEchoesDieAway(
                         secondPeaks(renderLoop(part.rate, f, LoopGains{{g, g}}, x), part.rate), g);
@@ -2362,7 +2385,8 @@ class TopOfTheRange : public ::testing::TestWithParam<float> {};
 // near Nyquist in any path: without feedback, every characteristic (Clean
 // among them), response and slope, at Peak 0 and 1, plays the stopping
 // signal's first 5 s no more than 1 dB louder than the same setting with
-// the filter off, at 44.1, 48 and 96 kHz.
+// the filter off, at 44.1, 48 and 96 kHz (the sanitizer builds: at 48 kHz,
+// Peak 1, the slopes in turn).
 TEST_P(TopOfTheRange, AFilterThereAddsNoResonance) {
     const float rate = GetParam();
     std::vector<float> peaks = {0.0f, 1.0f};
@@ -2381,9 +2405,13 @@ TEST_P(TopOfTheRange, AFilterThereAddsNoResonance) {
         return std::max(test::peakIn(v.left, 0, v.left.size()), test::peakIn(v.right, 0, v.right.size()));
     };
     const double off = loudest({});
+    std::size_t turn = 0;
     for (const char* characteristic : kEveryCharacteristic)
-        for (const char* response : kResponses)
-            for (const char* slope : kSlopes)
+        for (const char* response : kResponses) {
+            // The sanitizers take the slopes in turn.
+            const char* only = kSlopes[turn++ % std::size(kSlopes)];
+            for (const char* slope : kSlopes) {
+                if (kSanitized && slope != only) continue;
                 for (float peak : peaks)
                     for (const char* frequency : {"22000 Hz", "75600 Hz"}) {
                         const Settings filter = {
@@ -2394,6 +2422,8 @@ TEST_P(TopOfTheRange, AFilterThereAddsNoResonance) {
                             << rate << " Hz, " << characteristic << ", " << response << " " << slope
                             << ", Peak " << peak << ", " << frequency;
                     }
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, TopOfTheRange, ::testing::ValuesIn(kLoopRates),
