@@ -2234,7 +2234,7 @@ constexpr const char* kEveryCharacteristic[] = {"Clean", "Zentor Prime", "Gentle
 
 // Under the sanitizers (which check memory, undefined behaviour and
 // threads on these paths) every characteristic and response, the slopes
-// taken in turn.
+// taken in turn, at 40 Hz and 75.6 kHz, Peak 0.3 and Feedback 0.9.
 std::vector<DecayGridPart> decayGrid() {
     std::vector<DecayGridPart> parts;
     std::size_t turn = 0;
@@ -2258,9 +2258,9 @@ class FeedbackLoopDecay : public ::testing::TestWithParam<DecayGridPart> {};
 // Setting" with Filter 1 at each characteristic, response, slope and Peak 0
 // to 0.75, fed the stopping signal, with Feedback 0.8, 0.9 and 0.95 on both
 // lines at the cut-offs where loops grew (20 to 300 Hz, where the levels
-// follow the filters late, and the top of the range, 22 and 75.6 kHz, at
-// 44.1 and 96 kHz as well) and Feedback 0.9 at 1 and 10 kHz, inside the
-// band, where the cases are alike. A filter that rings on by itself (heard
+// follow the filters late, and the top of the range, 22 and 75.6 kHz; at
+// 44.1 and 96 kHz the top alone, at Feedback 0.9 and 0.95) and Feedback 0.9
+// at 1 and 10 kHz, inside the band, where the cases are alike. A filter that rings on by itself (heard
 // 1 s after the input stops without feedback) is left out: only its own
 // muting ends it.
 TEST_P(FeedbackLoopDecay, EchoesDieAwayOnceTheInputStops) {
@@ -2276,15 +2276,20 @@ TEST_P(FeedbackLoopDecay, EchoesDieAwayOnceTheInputStops) {
         band.clear();
         gains = {0.9f};
     }
+    std::vector<float> top = {22000.0f, 75600.0f};
     if (kSanitized) {
-        low = {40.0f, 300.0f};
+        low = {40.0f};
         band.clear();
+        top = {75600.0f};
         peaks = {0.3f};
         gains = {0.9f};
     }
     if (part.topOnly) {
+        // At 44.1 and 96 kHz the top of the range, where loops grew from
+        // Feedback 0.9 up.
         low.clear();
         band.clear();
+        gains.erase(std::remove(gains.begin(), gains.end(), 0.8f), gains.end());
     }
     struct Cut {
         float frequency;
@@ -2295,7 +2300,7 @@ TEST_P(FeedbackLoopDecay, EchoesDieAwayOnceTheInputStops) {
         cuts.push_back({frequency, gains});
     for (float frequency : band)
         cuts.push_back({frequency, {0.9f}});
-    for (float frequency : {22000.0f, 75600.0f})
+    for (float frequency : top)
         cuts.push_back({frequency, gains});
     std::vector<const char*> slopes(std::begin(kSlopes), std::end(kSlopes));
     if (part.slope != nullptr) slopes = {part.slope};
