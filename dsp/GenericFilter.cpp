@@ -100,13 +100,12 @@ void GenericFilter::leaveSharedUnit() {
         // and compute their coefficients anew (what a unit computes may
         // depend on the filter: unityCeiling).
         const auto from = std::size_t(it - list.begin());
+        list.erase(it);
         for (auto lane = from; lane < ParallelFilterUnit::kLanes; ++lane) {
             shared_->laneWasActive_[lane] = false;
+            shared_->laneCeilings_[lane] = lane < list.size() ? list[lane]->gainCeiling.getValue() : 0.0f;
             shared_->forgetCoefficients(int(lane));
         }
-        list.erase(it);
-        for (auto lane = from; lane < ParallelFilterUnit::kLanes; ++lane)
-            shared_->laneCeilings_[lane] = lane < list.size() ? list[lane]->gainCeiling.getValue() : 0.0f;
     }
     shared_ = nullptr;
     getEnvironment().noteWiringChange();
