@@ -191,7 +191,19 @@ template <class O, bool Saturating, bool Three> struct SvfStep {
         band = select(mask, band, saved.band);
         low = select(mask, low, saved.low);
     }
-    [[gnu::always_inline]] static V cube(V b) { return (b * b) * b; }
+    // The cubic bending term's shape: b^3 within the band state's bounds,
+    // b beyond them. A state-variable stage's three inner steps leave the
+    // band unclamped until the sample's end, and a hot input or a low state
+    // near its bound takes it far beyond 1 there; a cube subtracted from
+    // such a band overshoots once drive b^2 passes 2 (at b = 6 for a drive of
+    // 0.05), turning the bending into a push that, with the clamps, holds
+    // the states at a corner for good. Bounded so, it takes at most the
+    // drive's share of the band away, as a damping, and never adds to it:
+    // (b * b) * b exactly while b * b <= 1.
+    [[gnu::always_inline]] static V cube(V b) {
+        const V square = b * b;
+        return O::vmin(square, O::splat(1.0f)) * b;
+    }
     [[gnu::always_inline]] V output(V b, V h, V l) const { return (wb * b + wh * h) + wl * l; }
 
     [[gnu::always_inline]] void operator()(V x, V* y) {

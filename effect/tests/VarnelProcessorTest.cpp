@@ -641,17 +641,17 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "24"),
          {},
          512,
-         {0xc186979d6ffa7f93ull, 0xb5526005fb5bef4bull}},
+         {0xcb2ab48580d795b6ull, 0x9c9735a8338886f4ull}},
         {"Prime 12 serial",
          lines + filterPair("Zentor Prime", "12", "Zentor Prime", "12"),
          {},
          512,
-         {0x57aecf1d64222398ull, 0x264ee91d11c59ac6ull}},
+         {0x4cfe3961f6afd9full, 0x2e10f0159db75016ull}},
         {"Prime 48 serial",
          lines + filterPair("Zentor Prime", "48", "Zentor Prime", "48"),
          {},
          512,
-         {0x71689cf9c58ba48aull, 0xc8456ee74d4a8221ull}},
+         {0x1c806fc3d05d9b93ull, 0xc1ff4f154e514787ull}},
         {"Clean 12 serial",
          lines + filterPair("Clean", "12", "Clean", "12"),
          {},
@@ -671,17 +671,17 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Tube", "48", "Gentle", "12"),
          {},
          512,
-         {0x40ad9bf4f67b4b56ull, 0x89073cb1d53cb60eull}},
+         {0x99b0895db1e60317ull, 0x25299d5f839b5ab5ull}},
         {"Raw 12 into Hard 48",
          lines + filterPair("Raw", "12", "Hard", "48"),
          {},
          100,
-         {0x2deabf72ef4e7a7eull, 0x96c485f775f96085ull}},
+         {0x3cccc64f32d8d56ull, 0xc3de41518a4e6abbull}},
         {"Prime into Clean",
          lines + filterPair("Zentor Prime", "24", "Clean", "24"),
          {},
          512,
-         {0xba46441cbe9c5ddaull, 0xfd922bb24b02fc01ull}},
+         {0xd0438142651f7011ull, 0xda46621ae34db13bull}},
         {"Clean into Extreme",
          lines + filterPair("Clean", "48", "Extreme", "24"),
          {},
@@ -691,7 +691,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "24", "Parallel"),
          {},
          512,
-         {0xd29910f55aaedcd6ull, 0x15f83f86222dfc7dull}},
+         {0x335774de2c232fe3ull, 0x3916627ce5ec11e8ull}},
         {"Clean 24 parallel",
          lines + filterPair("Clean", "24", "Clean", "24", "Parallel"),
          {},
@@ -701,12 +701,12 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Metal", "48", "Smooth", "24", "Parallel"),
          {},
          333,
-         {0x1f7087ebe5e3a8c1ull, 0x36ac2476b9532c11ull}},
+         {0xa96c7bcb06c9c150ull, 0x8580af8962a893acull}},
         {"Prime per channel, then serial",
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "48", "Per Channel"),
          {{"Filter Routing", "Serial"}},
          512,
-         {0xa341612ea9731505ull, 0x2131c56145b0210eull}},
+         {0x1efb0775e739287full, 0x95056ca10def0d2eull}},
         {"Clean per channel, then serial",
          lines + filterPair("Clean", "24", "Clean", "48", "Per Channel"),
          {{"Filter Routing", "Serial"}},
@@ -717,7 +717,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
              Settings{{"Filter 2 Enabled", "Disabled"}},
          {{"Filter 2 Enabled", "Enabled"}},
          512,
-         {0x75f6530678af3d25ull, 0x34fbd2a8413cae6cull}},
+         {0xdb5e96ea56ae2e10ull, 0xe7802795666145d2ull}},
         {"Clean, filter 1 switched off midway",
          lines + filterPair("Clean", "24", "Clean", "24"),
          {{"Filter 1 Enabled", "Disabled"}},
@@ -727,7 +727,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Zentor Prime", "48", "Zentor Prime", "48") + modulated(),
          {},
          512,
-         {0x58107e9f19050abaull, 0x76c0b4073f3231dbull}},
+         {0x461a944acd243a38ull, 0xa1e3dedd4fbfce7ull}},
         {"Clean 24 modulated",
          lines + filterPair("Clean", "24", "Clean", "24") + modulated(),
          {},
@@ -737,13 +737,13 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Tube", "24", "Clean", "12", "Parallel") + modulated(),
          {},
          512,
-         {0xa2b2345412e92c54ull, 0x2bd617f897b8cf10ull}},
+         {0xe1d40e82609f7f90ull, 0x3a6ebb893ed40894ull}},
         {"Prime 24 mid/side",
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "24") +
              Settings{{"Channel Mode", "Mid/Side"}},
          {},
          512,
-         {0x976314bde692cffbull, 0x6da5aa83732b7e9full}},
+         {0x9b44d91d25310c1cull, 0x2bb9b3a65d1048ffull}},
     };
     const std::size_t n = 19200;
     std::vector<float> a = noise(n, 7, 0.8f), b = noise(n, 8, 0.8f);
@@ -1924,17 +1924,20 @@ TEST(VarnelProcessor, PresetSwitchesWhileAToneIsPlayingMakeNoClickAndNoBurst) {
 
 namespace {
 // A filter in the echo loop of "Default Setting": Filter 1 enabled with a
-// characteristic, response, slope, peak and frequency (Hz).
+// characteristic, response, slope, peak and frequency (Hz), driven by the
+// Input Level (dB).
 struct LoopFilter {
     std::string characteristic, response, slope;
     float peak;
     float frequency;
+    float inputDb = 0.0f;
 };
 
 std::string describe(const LoopFilter& f) {
     std::ostringstream s;
     s << f.characteristic << ", " << f.response << " " << f.slope << ", Peak " << f.peak << ", "
       << f.frequency << " Hz";
+    if (f.inputDb != 0.0f) s << ", Input " << f.inputDb << " dB";
     return s.str();
 }
 
@@ -1964,6 +1967,7 @@ std::array<std::vector<float>, 2> renderLoop(float rate, const LoopFilter& f, co
     v.set("Filter 1 Slope", f.slope);
     v.setPlain("Filter 1 Peak", f.peak);
     v.setPlain("Filter 1 Freq", f.frequency);
+    v.setPlain("Input Level", f.inputDb);
     for (int line = 0; line < 2; ++line) {
         const std::string name = "Delay " + std::to_string(line + 1);
         v.setPlain(name + " Feedback", g.feedback[line]);
@@ -2142,28 +2146,34 @@ TEST(VarnelProcessor, CrossFeedbackAndFeedbackLinkKeepTheLoopBound) {
 namespace {
 // What a musician stops playing into an echo loop: 3 s of the listening
 // sine, 2 s of white-noise bursts (100 ms in every 250 ms, peak 0.5) with a
-// click of 0.9 every 500 ms, then 15 s of silence.
+// click of 0.9 every 500 ms, then 15 s of silence. Cut at stop instead
+// (seconds), it is silent from there; it lasts seconds in all.
 constexpr double kInputStops = 5.0;
 constexpr int kDecaySeconds = 20;
-std::vector<float> stoppingSignal(float rate) {
-    const std::size_t sine = test::framesOf(3.0, rate), stop = test::framesOf(kInputStops, rate);
+std::vector<float> stoppingSignal(float rate, double stop = kInputStops, double seconds = kDecaySeconds) {
+    const std::size_t sine = test::framesOf(3.0, rate), bursts = test::framesOf(kInputStops, rate);
     std::vector<float> x = test::listeningSine(sine, test::kListeningFrequency, test::kListeningPeak, rate);
-    x.resize(test::framesOf(kDecaySeconds, rate), 0.0f);
-    const std::vector<float> hiss = noise(stop - sine, 70, 0.5f);
+    x.resize(std::max(test::framesOf(seconds, rate), bursts), 0.0f);
+    const std::vector<float> hiss = noise(bursts - sine, 70, 0.5f);
     const std::size_t burst = test::framesOf(0.1, rate), every = test::framesOf(0.25, rate);
     const std::size_t click = test::framesOf(0.5, rate);
-    for (std::size_t i = 0; i < stop - sine; ++i) {
+    for (std::size_t i = 0; i < bursts - sine; ++i) {
         if (i % every < burst) x[sine + i] = hiss[i];
         if (i % click == 0) x[sine + i] = 0.9f;
     }
+    std::fill(x.begin() + std::ptrdiff_t(std::min(test::framesOf(stop, rate), x.size())), x.end(), 0.0f);
+    x.resize(test::framesOf(seconds, rate));
     return x;
 }
 
-// Per whole second, the peak of the louder output (dBFS).
-std::vector<double> secondPeaks(const std::array<std::vector<float>, 2>& out, float rate) {
+// Per whole second from start (seconds), the peak of the louder output
+// (dBFS), as far as the output goes.
+std::vector<double> secondPeaks(const std::array<std::vector<float>, 2>& out, float rate,
+                                double start = 0.0) {
     std::vector<double> db;
-    for (int s = 0; s < kDecaySeconds; ++s) {
-        const std::size_t from = test::framesOf(s, rate), to = test::framesOf(s + 1, rate);
+    for (int s = 0;; ++s) {
+        const std::size_t from = test::framesOf(start + s, rate), to = test::framesOf(start + s + 1, rate);
+        if (to > out[0].size()) break;
         const double peak = std::max(test::peakIn(out[0], from, to), test::peakIn(out[1], from, to));
         db.push_back(20.0 * std::log10(std::max(peak, 1e-20)));
     }
@@ -2190,16 +2200,19 @@ bool ringsOnByItself(float rate, const LoopFilter& f, const std::vector<float>& 
 }
 
 // Once the input stops, the echoes die away: no later second is more than
-// 1 dB louder than the first after the stop, and the last is at least half
-// as far down from it as a plain loop of gain g falls in those 14 s (28
-// rounds of the 500 ms line).
-void expectEchoesDieAway(const std::vector<double>& looped, float g) {
-    const auto first = static_cast<std::size_t>(kInputStops);
+// 1 dB louder than the first after the stop (second first of the peaks),
+// and the last is at least share as far down from it as a plain loop of
+// gain g falls in between (two rounds of the 500 ms line a second: 28 in
+// the stopping signal's 14 s).
+void expectEchoesDieAway(const std::vector<double>& looped, float g,
+                         std::size_t first = static_cast<std::size_t>(kInputStops), double share = 0.5) {
     SCOPED_TRACE("seconds: " + printed(looped));
+    ASSERT_GT(looped.size(), first + 1);
     for (std::size_t s = first + 1; s < looped.size(); ++s)
         EXPECT_LE(looped[s] - looped[first], 1.0) << "second " << s;
-    const double plainFall = 28.0 * 20.0 * std::log10(1.0 / static_cast<double>(g));
-    EXPECT_GE(looped[first] - looped.back(), 0.5 * plainFall);
+    const double rounds = 2.0 * static_cast<double>(looped.size() - 1 - first);
+    const double plainFall = rounds * 20.0 * std::log10(1.0 / static_cast<double>(g));
+    EXPECT_GE(looped[first] - looped.back(), share * plainFall);
 }
 
 // One part of the decay grid: a rate, a characteristic, a response, and the
@@ -2324,15 +2337,20 @@ TEST_P(FeedbackLoopDecay, EchoesDieAwayOnceTheInputStops) {
 INSTANTIATE_TEST_SUITE_P(Grid, FeedbackLoopDecay, ::testing::ValuesIn(decayGrid()), decayGridName);
 
 namespace {
-// Per whole second, the louder output's peak through "Default Setting" with
-// settings on top, fed the stopping signal.
-std::vector<double> renderStopping(float rate, const Settings& settings, const std::vector<float>& x) {
+// Per whole second from start (seconds), the louder output's peak through
+// "Default Setting" (or the values of a preset) with settings on top, fed
+// the stopping signal.
+std::vector<double> renderStopping(float rate, const Settings& settings, const std::vector<float>& x,
+                                   double start = 0.0, const std::vector<float>* preset = nullptr) {
     test::ListeningProcessor v(rate);
-    v.defaultSetting();
+    if (preset != nullptr)
+        v.setAll(*preset);
+    else
+        v.defaultSetting();
     for (const auto& [name, text] : settings)
         v.set(name, text);
     v.render(x, x);
-    return secondPeaks({v.left, v.right}, rate);
+    return secondPeaks({v.left, v.right}, rate, start);
 }
 } // namespace
 
@@ -2435,3 +2453,204 @@ INSTANTIATE_TEST_SUITE_P(Rates, TopOfTheRange, ::testing::ValuesIn(kLoopRates),
                          [](const ::testing::TestParamInfo<float>& info) {
                              return std::to_string(static_cast<int>(info.param)) + "Hz";
                          });
+
+namespace {
+// A filter driven hard by the Input Level: where its input stops (seconds),
+// in the sine, right after each of the eight noise bursts, and where the
+// stopping signal does; the levels, cut-offs and peaks of the grid.
+constexpr double kDrivenStops[] = {2.0, 3.1, 3.35, 3.6, 3.85, 4.1, 4.35, 4.6, 4.85, kInputStops};
+constexpr float kDrivenInputs[] = {0.0f, 12.0f, 24.0f, 36.0f};
+constexpr float kDrivenFrequencies[] = {1000.0f,  5000.0f,  10000.0f, 12000.0f, 14000.0f,
+                                        16000.0f, 18000.0f, 20000.0f, 22000.0f};
+constexpr float kDrivenPeaks[] = {0.0f, 0.25f, 0.5f, 0.75f};
+// How long the input is heard to stop: without feedback the second after
+// the first one after the stop (the lines' echoes of the input end within
+// it), with Feedback 0.9 the 15 s after it.
+constexpr double kAloneSeconds = 2.0;
+constexpr double kLoopSeconds = 15.0;
+
+// VARNEL_FULL_GRIDS set: the whole grid, every case at every stop. Otherwise
+// (continuous integration) the cases where a filter driven hard came to
+// rest away from 0 before: every characteristic and response at 44.1 kHz
+// (where the band reaches furthest down), the slopes in turn, Peak 0.5 and
+// 0.75, the cut-offs from 12 to 20 kHz and Input +24 dB, without feedback
+// at every stop and with Feedback 0.9 at three.
+bool fullGrids() {
+    return std::getenv("VARNEL_FULL_GRIDS") != nullptr;
+}
+
+struct DrivenGridPart {
+    float rate;
+    const char* characteristic;
+    const char* response;
+    const char* slope; // null: every slope
+};
+
+void PrintTo(const DrivenGridPart& part, std::ostream* os) {
+    *os << part.rate << " Hz, " << part.characteristic << ", " << part.response << ", "
+        << (part.slope ? part.slope : "every slope");
+}
+
+std::string drivenGridName(const ::testing::TestParamInfo<DrivenGridPart>& info) {
+    std::string name = std::to_string(static_cast<int>(info.param.rate)) + "Hz_" + info.param.characteristic +
+                       "_" + info.param.response;
+    if (info.param.slope != nullptr) name += std::string("_") + info.param.slope;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+std::vector<DrivenGridPart> drivenGrid() {
+    std::vector<DrivenGridPart> parts;
+    const bool full = fullGrids();
+    std::size_t turn = 0;
+    for (float rate : {44100.0f, 48000.0f}) {
+        if (!full && rate != 44100.0f) continue;
+        for (const char* characteristic : kEveryCharacteristic)
+            for (const char* response : kResponses)
+                parts.push_back(
+                    {rate, characteristic, response, full ? nullptr : kSlopes[turn++ % std::size(kSlopes)]});
+    }
+    return parts;
+}
+
+// Without feedback, the filter's output from the second after the first one
+// after stop on is below -80 dBFS.
+void expectSilentAfter(float rate, const LoopFilter& f, double stop) {
+    SCOPED_TRACE(::testing::Message() << "input stops at " << static_cast<float>(stop) << " s");
+    const std::vector<double> seconds = secondPeaks(
+        renderLoop(rate, f, LoopGains{{0.0f, 0.0f}}, stoppingSignal(rate, stop, stop + kAloneSeconds)), rate,
+        stop);
+    ASSERT_EQ(seconds.size(), 2u);
+    EXPECT_LT(seconds[1], -80.0) << "seconds: " << printed(seconds);
+}
+
+// With Feedback 0.9 on both lines the echoes die away from the stop: the
+// loop's saturation slows the first of the decay at these levels, so the
+// last second is held to a quarter of a plain loop's fall.
+void expectLoopDiesAway(float rate, const LoopFilter& f, double stop) {
+    SCOPED_TRACE(::testing::Message() << "input stops at " << static_cast<float>(stop) << " s, Feedback 0.9");
+    const float g = 0.9f;
+    const std::vector<double> seconds = secondPeaks(
+        renderLoop(rate, f, LoopGains{{g, g}}, stoppingSignal(rate, stop, stop + kLoopSeconds)), rate, stop);
+    expectEchoesDieAway(seconds, g, 0, 0.25);
+}
+
+class DrivenHard : public ::testing::TestWithParam<DrivenGridPart> {};
+} // namespace
+
+// A filter driven hard comes back to rest once its input stops, alone and in
+// the echo loop: "Default Setting" with Filter 1 at each characteristic,
+// response and slope, Peak 0 to 0.75, cut-offs from 1 to 22 kHz and Input
+// Level 0 to +36 dB, at 44.1 and 48 kHz, fed the stopping signal cut at each
+// stop. Without feedback it is below -80 dBFS from the second after the
+// first one after the stop on; with Feedback 0.9 on both lines no second
+// after the stop is more than 1 dB louder than the first after it, and the
+// last is at least a quarter as far down as a plain loop falls. A filter
+// that rings on by itself at 0 dB is left out: only its own muting ends it.
+TEST_P(DrivenHard, AFilterComesBackToRestOnceTheInputStops) {
+    const DrivenGridPart& part = GetParam();
+    const bool full = fullGrids();
+    std::vector<float> frequencies(std::begin(kDrivenFrequencies), std::end(kDrivenFrequencies));
+    std::vector<float> peaks(std::begin(kDrivenPeaks), std::end(kDrivenPeaks));
+    std::vector<float> inputs(std::begin(kDrivenInputs), std::end(kDrivenInputs));
+    std::vector<double> aloneStops(std::begin(kDrivenStops), std::end(kDrivenStops));
+    std::vector<double> loopStops = aloneStops;
+    if (!full) {
+        frequencies = {12000.0f, 14000.0f, 16000.0f, 18000.0f, 20000.0f};
+        peaks = {0.5f, 0.75f};
+        inputs = {24.0f};
+        loopStops = {3.1, 4.1, kInputStops};
+    }
+    if (kSanitized) {
+        // The sanitizers check memory, undefined behaviour and threads on
+        // these paths: one cut-off and peak, a few stops.
+        frequencies = {16000.0f};
+        peaks = {0.75f};
+        aloneStops = {2.0, 3.6, kInputStops};
+        loopStops = {kInputStops};
+    }
+    std::vector<const char*> slopes(std::begin(kSlopes), std::end(kSlopes));
+    if (part.slope != nullptr) slopes = {part.slope};
+    const std::vector<float> head = stoppingSignal(part.rate, kInputStops, kInputStops + 2.0);
+    for (const char* slope : slopes)
+        for (float peak : peaks)
+            for (float frequency : frequencies) {
+                if (ringsOnByItself(part.rate, {part.characteristic, part.response, slope, peak, frequency},
+                                    head))
+                    continue;
+                for (float input : inputs) {
+                    const LoopFilter f{part.characteristic, part.response, slope, peak, frequency, input};
+                    SCOPED_TRACE(describe(f));
+                    for (double stop : aloneStops)
+                        expectSilentAfter(part.rate, f, stop);
+                    for (double stop : loopStops)
+                        expectLoopDiesAway(part.rate, f, stop);
+                }
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grid, DrivenHard, ::testing::ValuesIn(drivenGrid()), drivenGridName);
+
+// The same holds for Filter 2, the three routings and Mid/Side, each driven
+// at Input +24 dB through filters that came to rest away from 0 on their
+// own, without feedback and with Feedback 0.9 on both lines, and for "Split
+// Colour Echo" with its high-pass made an Extreme one at 16 kHz and Input
+// +32.5 dB, with its own Feedback (0.45).
+TEST(VarnelProcessor, AFilterDrivenHardComesBackToRestInEveryRouting) {
+    auto highPass = [](const std::string& filter) {
+        return Settings{{filter + " Enabled", "Enabled"}, {filter + " Characteristic", "Zentor Prime"},
+                        {filter + " Response", "HP"},     {filter + " Slope", "12"},
+                        {filter + " Freq", "20000 Hz"},   {filter + " Peak", "0.75"}};
+    };
+    auto lowPass = [](const std::string& filter) {
+        return Settings{{filter + " Enabled", "Enabled"}, {filter + " Characteristic", "Extreme"},
+                        {filter + " Response", "LP"},     {filter + " Slope", "12"},
+                        {filter + " Freq", "16000 Hz"},   {filter + " Peak", "0.75"}};
+    };
+    auto feedback = [](const char* both) {
+        return Settings{{"Delay 1 Feedback", both}, {"Delay 2 Feedback", both}};
+    };
+    const Settings hot = {{"Input Level", "24 dB"}};
+    struct Row {
+        const char* name;
+        Settings settings;
+    };
+    const std::vector<Row> rows = {
+        {"Filter 2 alone", hot + highPass("Filter 2")},
+        {"serial", hot + highPass("Filter 1") + lowPass("Filter 2")},
+        {"parallel",
+         hot + highPass("Filter 1") + lowPass("Filter 2") + Settings{{"Filter Routing", "Parallel"}}},
+        {"per channel",
+         hot + lowPass("Filter 1") + highPass("Filter 2") + Settings{{"Filter Routing", "Per Channel"}}},
+        {"Mid/Side",
+         hot + highPass("Filter 1") + lowPass("Filter 2") + Settings{{"Channel Mode", "Mid/Side"}}},
+    };
+    const float rate = 48000.0f;
+    const double stops[] = {2.0, 3.6, 4.35, kInputStops};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (double stop : stops) {
+            SCOPED_TRACE(::testing::Message() << "input stops at " << static_cast<float>(stop) << " s");
+            const std::vector<double> alone = renderStopping(
+                rate, row.settings + feedback("0"), stoppingSignal(rate, stop, stop + kAloneSeconds), stop);
+            EXPECT_LT(alone.back(), -80.0) << "seconds: " << printed(alone);
+            expectEchoesDieAway(renderStopping(rate, row.settings + feedback("0.9"),
+                                               stoppingSignal(rate, stop, stop + kLoopSeconds), stop),
+                                0.9f, 0, 0.25);
+        }
+    }
+    const std::vector<float> split =
+        test::presetValues(test::factoryPreset(test::bundledPresets(), "Split Colour Echo"));
+    const Settings extreme = {{"Filter 2 Characteristic", "Extreme"},
+                              {"Filter 2 Peak", "0.49"},
+                              {"Filter 2 Freq", "16000 Hz"},
+                              {"Input Level", "32.5 dB"}};
+    for (double stop : stops) {
+        SCOPED_TRACE(::testing::Message()
+                     << "Split Colour Echo, input stops at " << static_cast<float>(stop) << " s");
+        const std::vector<double> seconds =
+            renderStopping(rate, extreme, stoppingSignal(rate, stop, stop + kLoopSeconds), stop, &split);
+        expectEchoesDieAway(seconds, 0.45f, 0, 0.25);
+    }
+}
