@@ -83,7 +83,10 @@ template <class Lanes> struct BlockKernels {
     //   y = wb band + wh h3 + wl low
     // Saturating: x is first multiplied by gain, and every band update
     // subtracts drive * b^3 of the band it starts from
-    // (b1 = h1 f - drive band^3 + band, ..., band = b2 + h3 f - drive b2^3 + 1e-24).
+    // (b1 = h1 f - drive band^3 + band, ..., band = b2 + h3 f - drive b2^3 + 1e-24),
+    // where an inner band b1 or b2 beyond [-1, 1] bends by b instead of b^3
+    // (min(b^2, 1) b): the term never overshoots, so a stage driven hard
+    // comes back to rest once its input is silent.
     // The "3" variants write three samples per input sample (3 * count in
     // all, for a later decimation): after iteration j, wb b_j + wh h_j + wl
     // low with that iteration's high value h_j; the clamps come after the

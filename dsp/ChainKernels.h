@@ -191,16 +191,19 @@ template <class O, bool Saturating, bool Three> struct SvfStep {
         band = select(mask, band, saved.band);
         low = select(mask, low, saved.low);
     }
-    // The cubic bending term's shape: b^3 within the band state's bounds,
-    // b beyond them. A state-variable stage's three inner steps leave the
-    // band unclamped until the sample's end, and a hot input or a low state
-    // near its bound takes it far beyond 1 there; a cube subtracted from
-    // such a band overshoots once drive b^2 passes 2 (at b = 6 for a drive of
-    // 0.05), turning the bending into a push that, with the clamps, holds
-    // the states at a corner for good. Bounded so, it takes at most the
-    // drive's share of the band away, as a damping, and never adds to it:
-    // (b * b) * b exactly while b * b <= 1.
-    [[gnu::always_inline]] static V cube(V b) {
+    // The cubic bending term of the band a step starts from. The sample's
+    // own band state lies within its bounds, [-1, 1], where the term is its
+    // cube; the two inner bands are clamped only at the sample's end, and a
+    // hot input, or a low state near its bound, takes them far beyond 1.
+    // There a cube subtracted from the band overshoots once drive b^2
+    // passes 2 (b = 6 at a drive of 0.05) and pushes it further out, which
+    // with the clamps holds the states at a corner of their bounds for good,
+    // a constant output once the input has stopped. So an inner band bends
+    // by its cube within the bounds and by itself beyond them (exactly the
+    // cube while b * b <= 1): the term only ever takes a share of the band
+    // away, at most the drive's.
+    [[gnu::always_inline]] static V cube(V b) { return (b * b) * b; }
+    [[gnu::always_inline]] static V innerCube(V b) {
         const V square = b * b;
         return O::vmin(square, O::splat(1.0f)) * b;
     }
@@ -226,14 +229,14 @@ template <class O, bool Saturating, bool Three> struct SvfStep {
         V h2 = (u - q * b1) - low;
         V b2;
         if constexpr (Saturating)
-            b2 = (h2 * f - drive * cube(b1)) + b1;
+            b2 = (h2 * f - drive * innerCube(b1)) + b1;
         else
             b2 = h2 * f + b1;
         low = low + f * b2;
         if constexpr (Three) y[1] = output(b2, h2, low);
         V h3 = (u - q * b2) - low;
         if constexpr (Saturating)
-            band = ((b2 + h3 * f) - drive * cube(b2)) + tiny;
+            band = ((b2 + h3 * f) - drive * innerCube(b2)) + tiny;
         else
             band = (b2 + h3 * f) + tiny;
         // The band state stays within full scale, where the cubic drive term

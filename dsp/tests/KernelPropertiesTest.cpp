@@ -43,9 +43,11 @@ TEST_F(Kernel, TrapezoidalLowPassHasUnityAtDcAndMinusThreeDecibelsAtCutoff) {
     EXPECT_NEAR(magnitudeAt(h, 2.0 * kPi * cutoff / rate), 1.0 / std::sqrt(2.0), 1e-4);
 }
 
-// The oversampled stage in double precision, the same recurrences.
+// The oversampled stage in double precision, the same recurrences (an inner
+// band beyond [-1, 1] bending by itself instead of its cube).
 struct ReferenceStage {
     double band, low;
+    static double bend(double b) { return std::min(b * b, 1.0) * b; }
     void step(double x, double f, double q, double gain, double drive, double wl, double wb, double wh,
               std::vector<double>& y, bool three) {
         double u = x * gain;
@@ -53,13 +55,13 @@ struct ReferenceStage {
         double b = band;
         for (int j = 0; j < 2; ++j) {
             double h = u - q * b - low;
-            double next = h * f - drive * b * b * b + b;
+            double next = h * f - drive * bend(b) + b;
             low += f * next;
             b = next;
             if (three) y.push_back(wb * b + wh * h + wl * low);
         }
         double h = u - q * b - low;
-        band = b + h * f - drive * b * b * b + 1e-24;
+        band = b + h * f - drive * bend(b) + 1e-24;
         band = std::min(std::max(band, -1.0), 1.0);
         low = std::min(std::max(low, -10.0), 10.0);
         y.push_back(wb * band + wh * h + wl * low);
@@ -122,6 +124,70 @@ TEST_F(Kernel, OversampledStatesStayBoundedForAnyInput) {
             ASSERT_LE(band, 1.0f) << i;
             ASSERT_GE(low, -10.0f) << i;
             ASSERT_LE(low, 10.0f) << i;
+        }
+    }
+}
+
+// A saturating stage driven hard comes back to rest once its input is
+// silent: high-resonance designs near the top of the band (the frequency
+// coefficients, dampings, drives and input gains of characteristics at 14 to
+// 20 kHz, Peak 0.5 and 0.75), started at each corner of the states' bounds
+// and after hot noise (up to 60 times full scale), on one lane and on four.
+TEST_F(Kernel, ASaturatingStageDrivenHardComesBackToRest) {
+    struct Design {
+        float f, q, drive, gain;
+    };
+    const Design designs[] = {{0.845f, 0.148f, 0.0515f, 1.8f},
+                              {0.915f, 0.365f, 0.0246f, 1.0f},
+                              {0.653f, 0.147f, 0.0559f, 1.8f},
+                              {0.845f, 0.364f, 0.0456f, 1.0f}};
+    const std::size_t quiet = 48000;
+    for (const Design& d : designs) {
+        SCOPED_TRACE(::testing::Message() << "f " << d.f << ", q " << d.q << ", drive " << d.drive);
+        float f[] = {d.f}, q[] = {d.q}, wl[] = {0.0f}, wb[] = {0.0f}, wh[] = {1.0f}, gain[] = {d.gain},
+              drive[] = {d.drive};
+        const OversampledSvfCoefficients c{f, q, wl, wb, wh, gain, drive};
+        int segments[] = {static_cast<int>(quiet)};
+        std::vector<float> silence(quiet, 0.0f), out(quiet);
+        for (int start = 0; start < 8; ++start) {
+            float band = start & 1 ? 1.0f : -1.0f, low = start & 2 ? 10.0f : -10.0f;
+            if (start >= 4) {
+                // Hot noise first, from rest.
+                band = low = 0.0f;
+                std::vector<float> hot(2000);
+                unsigned seed = static_cast<unsigned>(start);
+                for (float& x : hot) {
+                    seed = seed * 1664525u + 1013904223u;
+                    x = 60.0f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+                }
+                int whole[] = {2000};
+                std::vector<float> heard(hot.size());
+                Kernels::svfSaturating(hot.data(), heard.data(), 2000, whole, c, band, low);
+            }
+            SCOPED_TRACE(::testing::Message() << "from band " << band << ", low " << low);
+            float lanesBand[4] = {band, -band, band, -band}, lanesLow[4] = {low, -low, -low, low};
+            Kernels::svfSaturating(silence.data(), out.data(), static_cast<int>(quiet), segments, c, band,
+                                   low);
+            EXPECT_LT(std::fabs(band), 1e-6f);
+            EXPECT_LT(std::fabs(low), 1e-6f);
+            EXPECT_LT(std::fabs(out.back()), 1e-6f);
+            // Four lanes, each with the same design.
+            float f4[] = {d.f, d.f, d.f, d.f}, q4[] = {d.q, d.q, d.q, d.q}, zero4[] = {0, 0, 0, 0},
+                  one4[] = {1, 1, 1, 1}, gain4[] = {d.gain, d.gain, d.gain, d.gain},
+                  drive4[] = {d.drive, d.drive, d.drive, d.drive};
+            const OversampledSvfCoefficients c4{f4, q4, zero4, zero4, one4, gain4, drive4};
+            const float* in[4] = {silence.data(), silence.data(), silence.data(), silence.data()};
+            std::vector<float> lanes[4];
+            float* o[4];
+            for (int lane = 0; lane < 4; ++lane) {
+                lanes[lane].assign(quiet, 0.0f);
+                o[lane] = lanes[lane].data();
+            }
+            Kernels::svfSaturating4(in, o, static_cast<int>(quiet), segments, c4, lanesBand, lanesLow);
+            for (int lane = 0; lane < 4; ++lane) {
+                EXPECT_LT(std::fabs(lanesBand[lane]), 1e-6f) << "lane " << lane;
+                EXPECT_LT(std::fabs(lanesLow[lane]), 1e-6f) << "lane " << lane;
+            }
         }
     }
 }

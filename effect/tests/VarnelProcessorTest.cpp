@@ -2627,7 +2627,8 @@ TEST(VarnelProcessor, AFilterDrivenHardComesBackToRestInEveryRouting) {
          hot + highPass("Filter 1") + lowPass("Filter 2") + Settings{{"Channel Mode", "Mid/Side"}}},
     };
     const float rate = 48000.0f;
-    const double stops[] = {2.0, 3.6, 4.35, kInputStops};
+    std::vector<double> stops = {2.0, 3.6, 4.35, kInputStops};
+    if (kSanitized) stops = {kInputStops};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         for (double stop : stops) {
