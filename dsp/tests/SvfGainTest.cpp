@@ -101,17 +101,17 @@ TEST(SvfGain, SelfOscillationHasNone) {
 
 // Under a gain ceiling a filter lifts no frequency by more: a low-pass or
 // high-pass keeps its pass band, a band-pass its centre; a self-oscillating
-// design comes down to the ceiling too.
+// design comes down to the ceiling too, and so does a high-pass at Peak 0
+// whose damping meets its stable limit near the top of the band (it lifts
+// Nyquist by 3 dB, where Peak 1/256 lifts nothing).
 TEST(SvfGain, AGainCeilingHoldsAndKeepsThePassBand) {
     struct Row {
         Design d;
         double passW; // where the pass band is measured (0: none)
     };
-    const Row rows[] = {{{3, 0, 2, 2500.0f, 0.75f}, 0.02},
-                        {{0, 1, 1, 300.0f, 0.75f}, 1.5},
-                        {{2, 0, 3, 1200.0f, 0.5f}, 0.01},
-                        {{9, 2, 1, 1000.0f, 0.75f}, 0.0},
-                        {{0, 0, 3, 20.0f, 0.9f}, 0.0}};
+    const Row rows[] = {{{3, 0, 2, 2500.0f, 0.75f}, 0.02}, {{0, 1, 1, 300.0f, 0.75f}, 1.5},
+                        {{2, 0, 3, 1200.0f, 0.5f}, 0.01},  {{9, 2, 1, 1000.0f, 0.75f}, 0.0},
+                        {{0, 0, 3, 20.0f, 0.9f}, 0.0},     {{0, 1, 1, 17415.0f, 0.0f}, 0.0}};
     for (const Row& row : rows) {
         const Design& d = row.d;
         SCOPED_TRACE(::testing::Message()
