@@ -347,21 +347,25 @@ void StateVariableFilter::decideLimit(int lane, int segment, std::int32_t freque
     limit = CeilingLimit{};
     const float ownPeak = design(lane, segment, cellFrequency, cellPeak, gain, kOwnResonance);
     limit.largest = keepToCeiling(lane, segment, cellFrequency, ownPeak, limit);
-    // The gain need not rise with the peak all through a cell: where a low
+    // The gain need not be largest where the cell was designed: where a low
     // peak's damping meets its stable limit, a design with less resonance
     // lifts the top of the band more than one with a little (at 44.1 kHz a
     // high-pass at 16 kHz and Peak 0 by 3 dB, against -15 dB at Peak
-    // 1/256). So the cell's lowest peak keeps to the ceiling as well, with
-    // the limit as decided: where it does not, the level comes down further.
-    const float lowestPeak = float(peakCell) / kCeilingPeakCells;
-    if (lowestPeak < cellPeak) {
-        design(lane, segment, cellFrequency, lowestPeak, gain, limit.resonancePeak);
-        const double lowest = largestGain(lane, segment) * double(limit.level);
-        const float ceiling = laneCeiling(lane);
-        if (std::isfinite(lowest) && lowest > ceiling) {
-            limit.level = float(double(limit.level) * double(ceiling) / lowest);
-            limit.largest = ceiling;
+    // 1/256), and from 20 kHz up the resonance fades by a quarter within a
+    // cell. So each corner of the cell keeps to the ceiling as well, with
+    // the limit as decided: where one does not, the level comes down further.
+    const float ceiling = laneCeiling(lane);
+    double worst = 0.0;
+    for (std::int32_t fc : {frequencyCell, frequencyCell + 1})
+        for (float peak : {float(peakCell) / kCeilingPeakCells, cellPeak}) {
+            design(lane, segment, float(fc) / kCeilingFrequencyCells, peak, gain, limit.resonancePeak);
+            const double corner = largestGain(lane, segment);
+            if (std::isfinite(corner)) worst = std::max(worst, corner);
         }
+    worst *= double(limit.level);
+    if (worst > ceiling) {
+        limit.level = float(double(limit.level) * double(ceiling) / worst);
+        limit.largest = ceiling;
     }
     limit.frequencyCell = frequencyCell;
     limit.peakCell = peakCell;

@@ -42,9 +42,10 @@
 // frequency even without resonance keep their shape and bring their output
 // level down to the ceiling. The limit is decided per cell of the controls
 // (1/32 octave by 1/256 of peak, at the cell's highest peak and middle
-// frequency; its lowest peak, whose damping may meet the stable limit and
-// lift the top of the band more, brings the level further down where it
-// needs to) and kept for the cell until the lane's gain, its ceiling or a
+// frequency; each corner of the cell, where a low peak's damping may meet
+// its stable limit and lift the top of the band more, or the resonance fade
+// above 20 kHz leave more resonance, brings the level further down where
+// it needs to) and kept for the cell until the lane's gain, its ceiling or a
 // property changes (a sweep comes back to the cells it passed): what a
 // segment gets follows from its controls and the ceiling alone, so kept and
 // copied coefficients stay what computing them again gives. The clip levels
@@ -203,7 +204,7 @@ private:
     static constexpr int kCeilingCellsKept = 256;
     // The limit of a lane's cell (for its tag's generation), into limit:
     // design at the cell's middle frequency and highest peak, then
-    // keepToCeiling, then the level its lowest peak needs. Its segment's
+    // keepToCeiling, then the level its corners need. Its segment's
     // coefficients are written over after.
     [[gnu::cold]] void decideLimit(int lane, int segment, std::int32_t frequencyCell, std::int32_t peakCell,
                                    float gain, CeilingLimit& limit) noexcept;
