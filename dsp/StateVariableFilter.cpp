@@ -352,16 +352,17 @@ void StateVariableFilter::decideLimit(int lane, int segment, std::int32_t freque
     // lifts the top of the band more than one with a little (at 44.1 kHz a
     // high-pass at 16 kHz and Peak 0 by 3 dB, against -15 dB at Peak
     // 1/256), and from 20 kHz up the resonance fades by a quarter within a
-    // cell. So each corner of the cell keeps to the ceiling as well, with
-    // the limit as decided: where one does not, the level comes down further.
+    // cell. So the cell's lowest frequency, at its lowest and highest peak,
+    // keeps to the ceiling as well with the limit as decided: where it does
+    // not, the level comes down further.
     const float ceiling = laneCeiling(lane);
+    const double enough = double(ceiling) / double(limit.level);
     double worst = 0.0;
-    for (std::int32_t fc : {frequencyCell, frequencyCell + 1})
-        for (float peak : {float(peakCell) / kCeilingPeakCells, cellPeak}) {
-            design(lane, segment, float(fc) / kCeilingFrequencyCells, peak, gain, limit.resonancePeak);
-            const double corner = largestGain(lane, segment);
-            if (std::isfinite(corner)) worst = std::max(worst, corner);
-        }
+    for (float peak : {float(peakCell) / kCeilingPeakCells, cellPeak}) {
+        design(lane, segment, float(frequencyCell) / kCeilingFrequencyCells, peak, gain, limit.resonancePeak);
+        const double corner = largestGain(lane, segment, enough);
+        if (std::isfinite(corner)) worst = std::max(worst, corner);
+    }
     worst *= double(limit.level);
     if (worst > ceiling) {
         limit.level = float(double(limit.level) * double(ceiling) / worst);

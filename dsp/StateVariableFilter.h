@@ -42,16 +42,16 @@
 // frequency even without resonance keep their shape and bring their output
 // level down to the ceiling. The limit is decided per cell of the controls
 // (1/32 octave by 1/256 of peak, at the cell's highest peak and middle
-// frequency; each corner of the cell, where a low peak's damping may meet
-// its stable limit and lift the top of the band more, or the resonance fade
-// above 20 kHz leave more resonance, brings the level further down where
-// it needs to) and kept for the cell until the lane's gain, its ceiling or a
-// property changes (a sweep comes back to the cells it passed): what a
-// segment gets follows from its controls and the ceiling alone, so kept and
-// copied coefficients stay what computing them again gives. The clip levels
-// and the cubic term only ever take gain away. The lane's largest gain as
-// computed last (an upper bound of it where that keeps to the ceiling; 1
-// without a ceiling) is kept (laneGain).
+// frequency; its lowest frequency at its lowest and highest peak, where a
+// low peak's damping may meet its stable limit and lift the top of the band
+// more, or the resonance fade above 20 kHz leave more resonance, brings the
+// level further down where it needs to) and kept for the cell until the
+// lane's gain, its ceiling or a property changes (a sweep comes back to the
+// cells it passed): what a segment gets follows from its controls and the
+// ceiling alone, so kept and copied coefficients stay what computing them
+// again gives. The clip levels and the cubic term only ever take gain away.
+// The lane's largest gain as computed last (an upper bound of it where that
+// keeps to the ceiling; 1 without a ceiling) is kept (laneGain).
 //
 // A gain input at or below 1.1920929e-7 gives clip level and clip scale 0:
 // the output is exactly 0 (instead of 0 x infinity).
@@ -204,7 +204,7 @@ private:
     static constexpr int kCeilingCellsKept = 256;
     // The limit of a lane's cell (for its tag's generation), into limit:
     // design at the cell's middle frequency and highest peak, then
-    // keepToCeiling, then the level its corners need. Its segment's
+    // keepToCeiling, then the level its lowest frequency needs. Its segment's
     // coefficients are written over after.
     [[gnu::cold]] void decideLimit(int lane, int segment, std::int32_t frequencyCell, std::int32_t peakCell,
                                    float gain, CeilingLimit& limit) noexcept;

@@ -727,7 +727,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Zentor Prime", "48", "Zentor Prime", "48") + modulated(),
          {},
          512,
-         {0x7a4343a86333c696ull, 0xb1be9bd5f8013deeull}},
+         {0x9380c7daa31019d7ull, 0x9bab3b4444ffa09ull}},
         {"Clean 24 modulated",
          lines + filterPair("Clean", "24", "Clean", "24") + modulated(),
          {},
@@ -737,7 +737,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Tube", "24", "Clean", "12", "Parallel") + modulated(),
          {},
          512,
-         {0xca45e6ae16734b29ull, 0x478ca8f791cc0308ull}},
+         {0xb17a507fa05f43e8ull, 0x71957dfc64cc949dull}},
         {"Prime 24 mid/side",
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "24") +
              Settings{{"Channel Mode", "Mid/Side"}},
