@@ -2479,37 +2479,17 @@ bool fullGrids() {
     return std::getenv("VARNEL_FULL_GRIDS") != nullptr;
 }
 
-struct DrivenGridPart {
-    float rate;
-    const char* characteristic;
-    const char* response;
-    const char* slope; // null: every slope
-};
-
-void PrintTo(const DrivenGridPart& part, std::ostream* os) {
-    *os << part.rate << " Hz, " << part.characteristic << ", " << part.response << ", "
-        << (part.slope ? part.slope : "every slope");
-}
-
-std::string drivenGridName(const ::testing::TestParamInfo<DrivenGridPart>& info) {
-    std::string name = std::to_string(static_cast<int>(info.param.rate)) + "Hz_" + info.param.characteristic +
-                       "_" + info.param.response;
-    if (info.param.slope != nullptr) name += std::string("_") + info.param.slope;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
-
-std::vector<DrivenGridPart> drivenGrid() {
-    std::vector<DrivenGridPart> parts;
+// Parts of the decay grid over the whole range (topOnly false).
+std::vector<DecayGridPart> drivenGrid() {
+    std::vector<DecayGridPart> parts;
     const bool full = fullGrids();
     std::size_t turn = 0;
     for (float rate : {44100.0f, 48000.0f}) {
         if (!full && rate != 44100.0f) continue;
         for (const char* characteristic : kEveryCharacteristic)
             for (const char* response : kResponses)
-                parts.push_back(
-                    {rate, characteristic, response, full ? nullptr : kSlopes[turn++ % std::size(kSlopes)]});
+                parts.push_back({rate, characteristic, response,
+                                 full ? nullptr : kSlopes[turn++ % std::size(kSlopes)], false});
     }
     return parts;
 }
@@ -2536,7 +2516,7 @@ void expectLoopDiesAway(float rate, const LoopFilter& f, double stop) {
     expectEchoesDieAway(seconds, g, 0, 0.25);
 }
 
-class DrivenHard : public ::testing::TestWithParam<DrivenGridPart> {};
+class DrivenHard : public ::testing::TestWithParam<DecayGridPart> {};
 } // namespace
 
 // A filter driven hard comes back to rest once its input stops, alone and in
@@ -2549,7 +2529,7 @@ class DrivenHard : public ::testing::TestWithParam<DrivenGridPart> {};
 // last is at least a quarter as far down as a plain loop falls. A filter
 // that rings on by itself at 0 dB is left out: only its own muting ends it.
 TEST_P(DrivenHard, AFilterComesBackToRestOnceTheInputStops) {
-    const DrivenGridPart& part = GetParam();
+    const DecayGridPart& part = GetParam();
     const bool full = fullGrids();
     std::vector<float> frequencies(std::begin(kDrivenFrequencies), std::end(kDrivenFrequencies));
     std::vector<float> peaks(std::begin(kDrivenPeaks), std::end(kDrivenPeaks));
@@ -2590,7 +2570,7 @@ TEST_P(DrivenHard, AFilterComesBackToRestOnceTheInputStops) {
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(Grid, DrivenHard, ::testing::ValuesIn(drivenGrid()), drivenGridName);
+INSTANTIATE_TEST_SUITE_P(Grid, DrivenHard, ::testing::ValuesIn(drivenGrid()), decayGridName);
 
 // The same holds for Filter 2, the three routings and Mid/Side, each driven
 // at Input +24 dB through filters that came to rest away from 0 on their
