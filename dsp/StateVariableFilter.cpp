@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <limits>
 
 using enum GenericFilter::Response;
@@ -169,8 +170,8 @@ void StateVariableFilter::shapeResonance(float, float peak, float& resonance, fl
     return std::min(tables_.damp.lookup(float(4 - stage) * 0.035f * p), limit);
 }
 
-float StateVariableFilter::design(int lane, int segment, float frequency, float peak, float gain,
-                                  float resonancePeak) noexcept {
+StateVariableFilter::Designed StateVariableFilter::design(int lane, int segment, float frequency, float peak,
+                                                         float gain, float resonancePeak) noexcept {
     if (std::isnan(frequency)) frequency = 0.0f;
     if (std::isnan(peak)) peak = 0.0f;
     if (std::isnan(gain)) gain = 0.0f;
@@ -255,11 +256,28 @@ float StateVariableFilter::design(int lane, int segment, float frequency, float 
     a.inputGain[index] = inputGain;
     a.clipScale[std::size_t(lane * maxBlock_ + segment)] = scale;
     a.clipLevel[std::size_t(lane * maxBlock_ + segment)] = level;
-    a.cubic[index] = cubic;
     a.f[index] = f;
     // 9. First stage damping.
     const float q = firstDamping(k, resonance, f);
     a.q[index] = q;
+    // The cubic term drains the band by up to its drive a step (the band
+    // stays within full scale), which adds to the damping the band's update
+    // sees. Past 1 / f that damping turns one of the update's poles
+    // negative, and more of it lifts the top of the band rather than
+    // damping it: a band driven hard then plays the top of the band louder
+    // than its small-signal gain. Under a gain ceiling that gain is what
+    // keeps the loop falling, so there the drive stays within what keeps
+    // the damping with the drain at most 1 / f (none where the damping is
+    // there already).
+    bool ownDrive = true;
+    if (laneCeiling(lane) > 0.0f) {
+        const float held = std::max(1.0f - f * q, 0.0f);
+        if (held < cubic) {
+            cubic = held;
+            ownDrive = false;
+        }
+    }
+    a.cubic[index] = cubic;
     // 10. Output weights.
     const float e = q - f;
     float wl = 0.0f, wb = 0.0f, wh = 0.0f;
@@ -304,7 +322,7 @@ float StateVariableFilter::design(int lane, int segment, float frequency, float 
     const std::size_t stride = std::size_t(maxBlock_ * lanes);
     for (int st = 1; st < stages_; ++st)
         a.q[std::size_t(st) * stride + index] = furtherDamping(st, p, f);
-    return ownPeak;
+    return Designed{ownPeak, ownDrive};
 }
 
 void StateVariableFilter::computeCoefficients(int lane, int segment, float frequency, float peak,
@@ -328,7 +346,7 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
             decideLimit(lane, segment, frequencyCell, peakCell, gain, cell);
         limit = &cell;
     }
-    const float ownPeak =
+    const Designed designed =
         design(lane, segment, frequency, peak, gain, limit ? limit->resonancePeak : kOwnResonance);
     if (limit == nullptr) {
         designOwn_[std::size_t(lane)] = true;
@@ -336,7 +354,8 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
         return;
     }
     if (limit->level != 1.0f) arrays_.clipLevel[std::size_t(lane * maxBlock_ + segment)] *= limit->level;
-    designOwn_[std::size_t(lane)] = limit->resonancePeak >= ownPeak && limit->level == 1.0f;
+    designOwn_[std::size_t(lane)] =
+        limit->resonancePeak >= designed.ownPeak && limit->level == 1.0f && designed.ownDrive;
     setLaneGain(lane, limit->largest);
 }
 
@@ -345,28 +364,68 @@ void StateVariableFilter::decideLimit(int lane, int segment, std::int32_t freque
     const float cellFrequency = (float(frequencyCell) + 0.5f) / kCeilingFrequencyCells;
     const float cellPeak = float(peakCell + 1) / kCeilingPeakCells;
     limit = CeilingLimit{};
-    const float ownPeak = design(lane, segment, cellFrequency, cellPeak, gain, kOwnResonance);
+    const float ownPeak = design(lane, segment, cellFrequency, cellPeak, gain, kOwnResonance).ownPeak;
     limit.largest = keepToCeiling(lane, segment, cellFrequency, ownPeak, limit);
-    // The gain need not be largest where the cell was designed: where a low
+    // The gain need not be largest where the cell was designed. Where a low
     // peak's damping meets its stable limit, a design with less resonance
     // lifts the top of the band more than one with a little (at 44.1 kHz a
     // high-pass at 16 kHz and Peak 0 by 3 dB, against -15 dB at Peak
-    // 1/256), and from 20 kHz up the resonance fades by a quarter within a
-    // cell. So the cell's lowest frequency, at its lowest and highest peak,
-    // keeps to the ceiling as well with the limit as decided: where it does
-    // not, the level comes down further.
+    // 1/256), and most where it just meets it; that limit, and the further
+    // stages' own, come down as the frequency rises (four low-pass stages
+    // at 44.1 kHz lift nothing at the bottom of the cell from 19.5 kHz and
+    // Nyquist by 1.4 dB at its top), while from 20 kHz up the resonance
+    // fades, by a quarter within a cell, and the first stage's damping rises
+    // with it once it falls below the limit's resonance peak. So the cell's
+    // corners, its lowest and highest frequency at its lowest and highest
+    // peak, and the places between where the first stage's damping turns
+    // (where it meets its stable limit, and where the fade takes the peak
+    // below the limit's), keep to the ceiling as well with the limit as
+    // decided: where one does not, the level comes down further.
     const float ceiling = laneCeiling(lane);
     const double enough = double(ceiling) / double(limit.level);
+    const std::size_t index = std::size_t(segment * laneCount() + lane);
+    const float bottom = float(frequencyCell) / kCeilingFrequencyCells,
+                top = float(frequencyCell + 1) / kCeilingFrequencyCells;
     double worst = 0.0;
-    for (float peak : {float(peakCell) / kCeilingPeakCells, cellPeak}) {
-        design(lane, segment, float(frequencyCell) / kCeilingFrequencyCells, peak, gain, limit.resonancePeak);
+    // Whether the first stage's damping lies below its stable limit, 2 / f
+    // - f (the table holds that at 2 and below, within its steps).
+    auto check = [&](double frequency, float peak) {
+        if (!(frequency >= bottom && frequency <= top)) return false;
+        design(lane, segment, float(frequency), peak, gain, limit.resonancePeak);
         const double corner = largestGain(lane, segment, enough);
         if (std::isfinite(corner)) worst = std::max(worst, corner);
+        const float f = arrays_.f[index];
+        return arrays_.q[index] < (2.0f / f - f) * 0.999f;
+    };
+    const FunctionTable& dampLimit = tables_.dampLimit;
+    for (float peak : {float(peakCell) / kCeilingPeakCells, cellPeak}) {
+        const bool belowLimit = check(bottom, peak);
+        const float own = arrays_.q[index];
+        if (!check(top, peak) && belowLimit) {
+            // The limit meets the damping where f^2 + q f = 2, and the
+            // table's line from there to its next step; the frequency
+            // coefficient is 2 sin(pi / 3 * frequency / rate).
+            const double meets = 0.5 * (std::sqrt(double(own) * own + 8.0) - own);
+            const double step =
+                (std::ceil(meets * dampLimit.indexScale() - dampLimit.indexOffset()) + dampLimit.indexOffset()) /
+                dampLimit.indexScale();
+            for (double f : {meets, step})
+                check(std::log2(3.0 / std::numbers::pi * std::asin(std::min(0.5 * f, 1.0))) +
+                          double(log2SampleRate_),
+                      peak);
+        }
+        if (limit.resonancePeak < peak)
+            check(GenericFilter::kResonanceFadeEnd - double(limit.resonancePeak) / peak *
+                                                         (GenericFilter::kResonanceFadeEnd -
+                                                          GenericFilter::kResonanceFadeStart),
+                  peak);
     }
     worst *= double(limit.level);
     if (worst > ceiling) {
         limit.level = float(double(limit.level) * double(ceiling) / worst);
         limit.largest = ceiling;
+    } else {
+        limit.largest = std::max(limit.largest, float(worst));
     }
     limit.frequencyCell = frequencyCell;
     limit.peakCell = peakCell;

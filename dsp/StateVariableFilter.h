@@ -42,16 +42,19 @@
 // frequency even without resonance keep their shape and bring their output
 // level down to the ceiling. The limit is decided per cell of the controls
 // (1/32 octave by 1/256 of peak, at the cell's highest peak and middle
-// frequency; its lowest frequency at its lowest and highest peak, where a
-// low peak's damping may meet its stable limit and lift the top of the band
-// more, or the resonance fade above 20 kHz leave more resonance, brings the
-// level further down where it needs to) and kept for the cell until the
-// lane's gain, its ceiling or a property changes (a sweep comes back to the
-// cells it passed): what a segment gets follows from its controls and the
-// ceiling alone, so kept and copied coefficients stay what computing them
-// again gives. The clip levels and the cubic term only ever take gain away.
-// The lane's largest gain as computed last (an upper bound of it where that
-// keeps to the ceiling; 1 without a ceiling) is kept (laneGain).
+// frequency; the cell's corners, and the places within it where the first
+// stage's damping meets its stable limit or the resonance fade above
+// 20 kHz takes the peak below the limit's, where the top of the band can
+// lift more, bring the level further down where they need to) and kept for
+// the cell until the lane's gain, its ceiling or a property changes (a
+// sweep comes back to the cells it passed): what a segment gets follows
+// from its controls and the ceiling alone, so kept and copied coefficients
+// stay what computing them again gives. The clip levels only ever take gain
+// away; so does the cubic term, which under a ceiling keeps the band's
+// damping with its drain within 1 / f (a band driven hard would otherwise
+// be damped past its stable limit and lift the top of the band). The
+// lane's largest gain over its cell's checks (an upper bound of it where
+// that keeps to the ceiling; 1 without a ceiling) is kept (laneGain).
 //
 // A gain input at or below 1.1920929e-7 gives clip level and clip scale 0:
 // the output is exactly 0 (instead of 0 x infinity).
@@ -173,9 +176,14 @@ private:
     // computeCoefficients before the gain ceiling; the damping of a pass
     // response follows resonancePeak where that is below the peak.
     // Returns the pass response's own peak (after the fade, the limit of
-    // several stages and the clamp; a bell's or shelf's level).
-    float design(int lane, int segment, float frequency, float peak, float gain,
-                 float resonancePeak) noexcept;
+    // several stages and the clamp; a bell's or shelf's level), and whether
+    // the cubic term keeps its own drive (under a gain ceiling it may not).
+    struct Designed {
+        float ownPeak;
+        bool ownDrive;
+    };
+    Designed design(int lane, int segment, float frequency, float peak, float gain,
+                    float resonancePeak) noexcept;
     // The first stage's damping for a damping scale, a resonance and a
     // frequency coefficient; a further stage's for the peak.
     float firstDamping(float k, float resonance, float f) const noexcept;

@@ -96,25 +96,40 @@ int turningPoints(const Ratio& r, double out[2]) noexcept {
     return found;
 }
 
-// A few Newton steps towards the cascade's maximum near u (done when a
-// step moves u by less than 1e-9); the largest value seen.
-double refine(const Ratio* r, int count, double u, double best) noexcept {
-    for (int step = 0; step < 4; ++step) {
-        double first = 0.0, second = 0.0;
-        for (int i = 0; i < count; ++i) {
-            const double n = r[i].n(u), d = r[i].d(u);
-            if (!(n > 0.0 && d > 0.0)) return best;
-            const double nr = r[i].n.slope(u) / n, dr = r[i].d.slope(u) / d;
-            first += nr - dr;
-            second += 2.0 * r[i].n.c2 / n - nr * nr - (2.0 * r[i].d.c2 / d - dr * dr);
-        }
-        if (!(second < 0.0)) return best;
-        const double next = std::clamp(u - first / second, 0.0, 2.0);
-        if (std::fabs(next - u) < 1e-9) return best;
-        u = next;
-        best = std::max(best, cascade(r, count, u));
+// The first and second derivatives of the log of the cascade's squared
+// magnitude at u; false where a stage's numerator vanishes there (the
+// cascade is 0: a notch, or an end a high-pass or low-pass closes).
+bool logSlopes(const Ratio* r, int count, double u, double& first, double& second) noexcept {
+    first = second = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double n = r[i].n(u), d = r[i].d(u);
+        if (!(n > 0.0 && d > 0.0)) return false;
+        const double nr = r[i].n.slope(u) / n, dr = r[i].d.slope(u) / d;
+        first += nr - dr;
+        second += 2.0 * r[i].n.c2 / n - nr * nr - (2.0 * r[i].d.c2 / d - dr * dr);
     }
-    return best;
+    return true;
+}
+
+// The cascade's maximum between a and b, where the log's slope is positive
+// at a and negative at b: Newton steps kept within the shrinking bracket,
+// halving it (on a log scale where a > 0) where a step would leave it.
+double maximumWithin(const Ratio* r, int count, double a, double b) noexcept {
+    double u = a > 0.0 ? std::sqrt(a * b) : 0.5 * b;
+    for (int step = 0; step < 40; ++step) {
+        double first, second;
+        if (!logSlopes(r, count, u, first, second)) break;
+        if (first > 0.0)
+            a = u;
+        else
+            b = u;
+        double next = second < 0.0 ? u - first / second : -1.0;
+        if (!(next > a && next < b)) next = a > 0.0 ? std::sqrt(a * b) : 0.5 * (a + b);
+        const bool done = std::fabs(next - u) <= 1e-10 * u || b - a <= 1e-10 * b;
+        u = next;
+        if (done) break;
+    }
+    return cascade(r, count, u);
 }
 
 } // namespace
@@ -137,20 +152,59 @@ double largest(const Stage* stages, int count, double scale, double enough) noex
     }
     const double magnitude = std::fabs(scale);
     if (count <= 1 || std::sqrt(bound) * magnitude <= enough) return std::sqrt(bound) * magnitude;
-    // The ends, and every stage's turning points; the best of these refined.
+    // The cascade's maxima lie where the log's slope turns from rising to
+    // falling. Each stage is monotonic between its turning points, but their
+    // sum need not be, and its maximum can lie well away from any stage's
+    // own (a resonant first stage against the falling skirts of the
+    // others, or a lift of the first just above a dip of the whole): so
+    // the slope is read at the ends, at every stage's turning points and at
+    // places evenly spaced in frequency between each two of those (more
+    // from 0 to the first: that spans the pass band), and each turn found
+    // is refined.
+    constexpr int kBetween = 4, kFromZero = 7;
+    double marks[2 + 2 * kMaxStages];
+    int markCount = 0;
+    auto mark = [&](double u) { // kept in order
+        int at = markCount++;
+        for (; at > 0 && marks[at - 1] > u; --at)
+            marks[at] = marks[at - 1];
+        marks[at] = u;
+    };
+    mark(0.0);
+    mark(2.0);
+    for (int i = 0; i < count; ++i)
+        for (int p = 0; p < placeCount[i]; ++p)
+            mark(places[i][p]);
     double best = std::max(cascade(r, count, 0.0), cascade(r, count, 2.0));
-    double start = -1.0, startValue = -1.0;
-    for (int i = 0; i < count; ++i) {
-        for (int p = 0; p < placeCount[i]; ++p) {
-            const double v = cascade(r, count, places[i][p]);
-            if (v > startValue) {
-                start = places[i][p];
-                startValue = v;
-            }
+    // The last place read and whether the log rose there (a closed end at
+    // 0 rises, one at 2 falls).
+    double last = 0.0, first, second;
+    bool rising = !logSlopes(r, count, 0.0, first, second) || first > 0.0;
+    auto read = [&](double u) {
+        best = std::max(best, cascade(r, count, u));
+        bool rises;
+        if (logSlopes(r, count, u, first, second))
+            rises = first > 0.0;
+        else if (u >= 2.0)
+            rises = false;
+        else
+            return; // a notch: no turn to refine at it
+        if (rising && !rises) best = std::max(best, maximumWithin(r, count, last, u));
+        last = u;
+        rising = rises;
+    };
+    for (int m = 1; m < markCount; ++m) {
+        const double a = marks[m - 1], b = marks[m];
+        if (!(b > a)) continue;
+        // Evenly in frequency: u = 1 - cos w = 2 sin^2(w / 2).
+        const double from = 2.0 * std::asin(std::sqrt(0.5 * a)), to = 2.0 * std::asin(std::sqrt(0.5 * b));
+        const int between = a > 0.0 ? kBetween : kFromZero;
+        for (int k = 1; k <= between; ++k) {
+            const double half = std::sin(0.5 * (from + (to - from) * k / (between + 1)));
+            read(2.0 * half * half);
         }
+        read(b);
     }
-    best = std::max(best, startValue);
-    if (start >= 0.0) best = refine(r, count, start, best);
     return std::sqrt(best) * magnitude;
 }
 

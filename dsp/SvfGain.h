@@ -14,15 +14,19 @@
 // sum cancels to a tiny number.
 //
 // A stage's largest gain is exact: the extremes of the ratio lie at u = 0,
-// u = 2 or where its derivative vanishes (a quadratic). A cascade's lies near
-// one of its stages' extremes (they share the cut-off); the best such place
-// is refined by a few Newton steps on the log of the cascade's squared
-// magnitude. The product of the stages' own largest gains
-// bounds the cascade's from above. A stage whose poles do not lie inside the
-// unit circle (a negative damping: self-oscillation) has no largest gain:
+// u = 2 or where its derivative vanishes (a quadratic). A cascade's need
+// not lie near any stage's own (a resonant first stage peaks above where
+// the others' skirts let the whole peak): the slope of the log of its
+// squared magnitude is read at the ends, at the stages' turning points and
+// at places evenly spaced in frequency between those, and each place where
+// it turns from rising to falling is refined by Newton steps kept within
+// that bracket. The product of the stages' own largest gains bounds the
+// cascade's from above. A stage whose poles do not lie inside the unit
+// circle (a negative damping: self-oscillation) has no largest gain:
 // largest() then gives infinity.
 //
-// Cost: some tens of operations a stage; nothing allocates.
+// Cost: some tens of operations a stage, a few hundred for a cascade;
+// nothing allocates.
 
 namespace svf_gain {
 

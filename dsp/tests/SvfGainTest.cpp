@@ -17,11 +17,11 @@ namespace {
 // computed by a block of a sine at level amplitude and radians per sample w.
 struct Rig {
     Rig(const FilterCharacteristicFile& characteristic, int response, int slope, float hz, float peak,
-        double w = 0.1, double amplitude = 0.0)
+        double w = 0.1, double amplitude = 0.0, float rate = 48000.0f)
         : style(characteristic.file, characteristic.drive),
           source(env, [=](long n) { return float(amplitude * std::sin(w * double(n))); }), filter(env),
           unit(env, &style) {
-        env.setSampleRate(48000.0f);
+        env.setSampleRate(rate);
         filter.setInput(&source);
         filter.setParallelUnit(&unit);
         filter.response.setValue(GenericFilter::Response(response));
@@ -48,11 +48,15 @@ struct Design {
     float hz, peak;
 };
 // Low-, high- and band-pass at each slope, resonant and not, low in the band
-// and near its top.
+// and near its top; and four stages whose largest gain lies away from every
+// stage's own: a high-pass whose resonant first stage peaks above the
+// whole's, and a low-pass that dips below 1 before its first stage lifts it.
 constexpr Design kDesigns[] = {
-    {1, 0, 1, 80.0f, 0.15f}, {3, 0, 2, 2500.0f, 0.5f},  {2, 0, 3, 1200.0f, 0.5f}, {0, 1, 1, 300.0f, 0.75f},
-    {4, 1, 2, 500.0f, 0.3f}, {9, 2, 1, 1000.0f, 0.5f},  {6, 2, 3, 3500.0f, 0.3f}, {0, 0, 2, 20000.0f, 0.35f},
-    {7, 1, 3, 40.0f, 0.6f},  {5, 0, 2, 75600.0f, 0.0f}, {8, 2, 2, 160.0f, 0.75f}, {1, 0, 1, 10000.0f, 0.0f},
+    {1, 0, 1, 80.0f, 0.15f},   {3, 0, 2, 2500.0f, 0.5f},   {2, 0, 3, 1200.0f, 0.5f},
+    {0, 1, 1, 300.0f, 0.75f},  {4, 1, 2, 500.0f, 0.3f},    {9, 2, 1, 1000.0f, 0.5f},
+    {6, 2, 3, 3500.0f, 0.3f},  {0, 0, 2, 20000.0f, 0.35f}, {7, 1, 3, 40.0f, 0.6f},
+    {5, 0, 2, 75600.0f, 0.0f}, {8, 2, 2, 160.0f, 0.75f},   {1, 0, 1, 10000.0f, 0.0f},
+    {0, 1, 3, 1000.0f, 0.375f}, {0, 0, 3, 17354.0f, 0.4375f},
 };
 
 } // namespace
@@ -135,4 +139,56 @@ TEST(SvfGain, AGainCeilingHoldsAndKeepsThePassBand) {
             EXPECT_NEAR(toDb(svf_gain::at(b, n, row.passW)), toDb(svf_gain::at(a, n, row.passW)), 0.5);
         }
     }
+}
+
+// Under a loop's ceiling no setting plays louder than the ceiling, nor
+// louder than its lane reports where that lifts (what a filter in series
+// after it is allowed follows from it), wherever the setting lies in the
+// cell of controls its limit is decided for: low-, high- and band-pass at
+// each slope, from Peak 0 (whose damping meets its stable limit near the
+// top of the band, and further stages' theirs) up, across the top octave in
+// steps of 1/96 octave, at 44.1 and 48 kHz; within 0.04 dB.
+TEST(SvfGain, UnderACeilingNoSettingPlaysLouderThanItsLaneReports) {
+    const float ceiling = 1.0486f; // a loop of Feedback 0.9
+    for (float rate : {44100.0f, 48000.0f}) {
+        Rig rig(kFilterCharacteristics[0], 0, 1, 1000.0f, 0.0f, 0.1, 0.0, rate);
+        rig.filter.gainCeiling.setValue(ceiling);
+        for (int response : {0, 1, 2})
+            for (int slope : {1, 2, 3})
+                for (float peak : {0.0f, 0.125f, 0.5f, 0.75f})
+                    for (int step = 0; step <= 96; ++step) {
+                        const float hz = 11025.0f * std::exp2(float(step) / 96.0f);
+                        rig.filter.response.setValue(GenericFilter::Response(response));
+                        rig.filter.slope.setValue(GenericFilter::Slope(slope));
+                        rig.filter.frequency.getParameter().setValue(std::log2(hz), 0.0f);
+                        rig.filter.peak.getParameter().setValue(peak, 0.0f);
+                        runBlock(rig.env, rig.filter, 16);
+                        ASSERT_LE(rig.unit.laneGain(0), ceiling * 1.0001f);
+                        EXPECT_LE(rig.unit.largestGain(0, 0), std::max(rig.unit.laneGain(0), 1.0f) * 1.005)
+                            << rate << " Hz: " << response << "/" << slope << " " << hz << " Hz peak " << peak;
+                    }
+    }
+}
+
+// A band driven hard is drained by the cubic term, which adds to its
+// damping: where that is at its stable limit already, more of it would lift
+// the top of the band. Under a loop's ceiling a high-pass with its damping
+// there plays a loud sine at the top of the band no louder than its lane
+// reports.
+TEST(SvfGain, UnderACeilingABandDrivenHardLiftsNothing) {
+    const float ceiling = 1.0486f;
+    for (const Design& d : {Design{0, 1, 1, 17400.0f, 0.75f}, Design{0, 1, 2, 17400.0f, 0.5f},
+                            Design{2, 1, 1, 17400.0f, 0.75f}})
+        for (double hz : {19500.0, 20500.0, 21500.0})
+            for (double amplitude : {0.3, 0.5, 1.0}) {
+                SCOPED_TRACE(::testing::Message() << kFilterCharacteristics[std::size_t(d.characteristic)].file
+                                                  << " " << d.response << "/" << d.slope << " peak " << d.peak
+                                                  << ": " << amplitude << " at " << hz << " Hz");
+                const double w = 2.0 * std::numbers::pi * hz / 48000.0;
+                Rig rig(kFilterCharacteristics[std::size_t(d.characteristic)], d.response, d.slope, d.hz, d.peak,
+                        w, amplitude);
+                rig.filter.gainCeiling.setValue(ceiling);
+                const double rms = rmsAfter(rig.env, rig.filter, 4800, 4800);
+                EXPECT_LE(toDb(rms / (amplitude / std::sqrt(2.0))), toDb(rig.unit.laneGain(0)) + 0.05);
+            }
 }

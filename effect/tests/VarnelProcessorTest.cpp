@@ -641,7 +641,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "24"),
          {},
          512,
-         {0x3bf187c72ce63b05ull, 0xd5c5e0baba808d27ull}},
+         {0xc9ac1b0bb36552b5ull, 0xd5c5e0baba808d27ull}},
         {"Prime 12 serial",
          lines + filterPair("Zentor Prime", "12", "Zentor Prime", "12"),
          {},
@@ -651,7 +651,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Zentor Prime", "48", "Zentor Prime", "48"),
          {},
          512,
-         {0x20daccf0b8099eaaull, 0x183886de8b3086f7ull}},
+         {0xda57f7d162adfa8dull, 0x183886de8b3086f7ull}},
         {"Clean 12 serial",
          lines + filterPair("Clean", "12", "Clean", "12"),
          {},
@@ -676,7 +676,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Raw", "12", "Hard", "48"),
          {},
          100,
-         {0x3cccc64f32d8d56ull, 0xc3de41518a4e6abbull}},
+         {0x7fb65cbe38092af4ull, 0xc3de41518a4e6abbull}},
         {"Prime into Clean",
          lines + filterPair("Zentor Prime", "24", "Clean", "24"),
          {},
@@ -706,7 +706,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "48", "Per Channel"),
          {{"Filter Routing", "Serial"}},
          512,
-         {0xf75062e36af3b942ull, 0x3c612e6bdb26f5acull}},
+         {0x7f940625e361bd8bull, 0x3c612e6bdb26f5acull}},
         {"Clean per channel, then serial",
          lines + filterPair("Clean", "24", "Clean", "48", "Per Channel"),
          {{"Filter Routing", "Serial"}},
@@ -717,7 +717,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
              Settings{{"Filter 2 Enabled", "Disabled"}},
          {{"Filter 2 Enabled", "Enabled"}},
          512,
-         {0x44063f3fb520ee06ull, 0x2c08d66339fd424full}},
+         {0x3199ae0bd7c3ccaeull, 0x2c08d66339fd424full}},
         {"Clean, filter 1 switched off midway",
          lines + filterPair("Clean", "24", "Clean", "24"),
          {{"Filter 1 Enabled", "Disabled"}},
@@ -727,7 +727,7 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Zentor Prime", "48", "Zentor Prime", "48") + modulated(),
          {},
          512,
-         {0x9380c7daa31019d7ull, 0x9bab3b4444ffa09ull}},
+         {0xf7a484e6e5be9138ull, 0x9bab3b4444ffa09ull}},
         {"Clean 24 modulated",
          lines + filterPair("Clean", "24", "Clean", "24") + modulated(),
          {},
@@ -737,13 +737,13 @@ TEST(VarnelProcessor, FilterPathsKeepTheirOutputBitForBit) {
          lines + filterPair("Tube", "24", "Clean", "12", "Parallel") + modulated(),
          {},
          512,
-         {0xb17a507fa05f43e8ull, 0x71957dfc64cc949dull}},
+         {0x415f7d9ee05ab955ull, 0x71957dfc64cc949dull}},
         {"Prime 24 mid/side",
          lines + filterPair("Zentor Prime", "24", "Zentor Prime", "24") +
              Settings{{"Channel Mode", "Mid/Side"}},
          {},
          512,
-         {0x97b5571cf5023aa9ull, 0x477e99ab9c08eba3ull}},
+         {0x9793ca5971ebb850ull, 0x477e99ab9c08eba3ull}},
     };
     const std::size_t n = 19200;
     std::vector<float> a = noise(n, 7, 0.8f), b = noise(n, 8, 0.8f);
@@ -2471,10 +2471,12 @@ constexpr double kLoopSeconds = 15.0;
 
 // VARNEL_FULL_GRIDS set: the whole grid, every case at every stop. Otherwise
 // (continuous integration) the cases where a filter driven hard came to
-// rest away from 0 before: every characteristic and response at 44.1 kHz
-// (where the band reaches furthest down), the slopes in turn, Peak 0.5 and
-// 0.75, the cut-offs from 12 to 20 kHz and Input +24 dB, without feedback
-// at every stop and with Feedback 0.9 at three.
+// rest away from 0 before, or held the loop: every characteristic and
+// response at 44.1 kHz (where the band reaches furthest down), the slopes
+// in turn, Peak 0 (where the damping meets its stable limit near the top),
+// 0.5 and 0.75, the cut-offs from 12 to 20 kHz; Input +24 dB without
+// feedback at every stop, and Input 0 and +24 dB with Feedback 0.9 at
+// three.
 bool fullGrids() {
     return std::getenv("VARNEL_FULL_GRIDS") != nullptr;
 }
@@ -2536,17 +2538,21 @@ TEST_P(DrivenHard, AFilterComesBackToRestOnceTheInputStops) {
     std::vector<float> inputs(std::begin(kDrivenInputs), std::end(kDrivenInputs));
     std::vector<double> aloneStops(std::begin(kDrivenStops), std::end(kDrivenStops));
     std::vector<double> loopStops = aloneStops;
+    // The inputs heard without feedback (all of them in the whole grid).
+    float aloneFrom = 0.0f;
     if (!full) {
         frequencies = {12000.0f, 14000.0f, 16000.0f, 18000.0f, 20000.0f};
-        peaks = {0.5f, 0.75f};
-        inputs = {24.0f};
-        loopStops = {3.1, 4.1, kInputStops};
+        peaks = {0.0f, 0.5f, 0.75f};
+        inputs = {0.0f, 24.0f};
+        aloneFrom = 24.0f;
+        loopStops = {2.0, 3.1, kInputStops};
     }
     if (kSanitized) {
         // The sanitizers check memory, undefined behaviour and threads on
         // these paths: one cut-off and peak, a few stops.
         frequencies = {16000.0f};
         peaks = {0.75f};
+        inputs = {24.0f};
         aloneStops = {2.0, 3.6, kInputStops};
         loopStops = {kInputStops};
     }
@@ -2562,8 +2568,9 @@ TEST_P(DrivenHard, AFilterComesBackToRestOnceTheInputStops) {
                 for (float input : inputs) {
                     const LoopFilter f{part.characteristic, part.response, slope, peak, frequency, input};
                     SCOPED_TRACE(describe(f));
-                    for (double stop : aloneStops)
-                        expectSilentAfter(part.rate, f, stop);
+                    if (input >= aloneFrom)
+                        for (double stop : aloneStops)
+                            expectSilentAfter(part.rate, f, stop);
                     for (double stop : loopStops)
                         expectLoopDiesAway(part.rate, f, stop);
                 }
