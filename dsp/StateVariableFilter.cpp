@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <limits>
+#include <numbers>
 
 using enum GenericFilter::Response;
 using enum GenericFilter::Slope;
@@ -171,7 +171,7 @@ void StateVariableFilter::shapeResonance(float, float peak, float& resonance, fl
 }
 
 StateVariableFilter::Designed StateVariableFilter::design(int lane, int segment, float frequency, float peak,
-                                                         float gain, float resonancePeak) noexcept {
+                                                          float gain, float resonancePeak) noexcept {
     if (std::isnan(frequency)) frequency = 0.0f;
     if (std::isnan(peak)) peak = 0.0f;
     if (std::isnan(gain)) gain = 0.0f;
@@ -406,18 +406,18 @@ void StateVariableFilter::decideLimit(int lane, int segment, std::int32_t freque
             // table's line from there to its next step; the frequency
             // coefficient is 2 sin(pi / 3 * frequency / rate).
             const double meets = 0.5 * (std::sqrt(double(own) * own + 8.0) - own);
-            const double step =
-                (std::ceil(meets * dampLimit.indexScale() - dampLimit.indexOffset()) + dampLimit.indexOffset()) /
-                dampLimit.indexScale();
+            const double step = (std::ceil(meets * dampLimit.indexScale() - dampLimit.indexOffset()) +
+                                 dampLimit.indexOffset()) /
+                                dampLimit.indexScale();
             for (double f : {meets, step})
                 check(std::log2(3.0 / std::numbers::pi * std::asin(std::min(0.5 * f, 1.0))) +
                           double(log2SampleRate_),
                       peak);
         }
         if (limit.resonancePeak < peak)
-            check(GenericFilter::kResonanceFadeEnd - double(limit.resonancePeak) / peak *
-                                                         (GenericFilter::kResonanceFadeEnd -
-                                                          GenericFilter::kResonanceFadeStart),
+            check(GenericFilter::kResonanceFadeEnd -
+                      double(limit.resonancePeak) / peak *
+                          (GenericFilter::kResonanceFadeEnd - GenericFilter::kResonanceFadeStart),
                   peak);
     }
     worst *= double(limit.level);

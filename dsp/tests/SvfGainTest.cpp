@@ -52,10 +52,10 @@ struct Design {
 // stage's own: a high-pass whose resonant first stage peaks above the
 // whole's, and a low-pass that dips below 1 before its first stage lifts it.
 constexpr Design kDesigns[] = {
-    {1, 0, 1, 80.0f, 0.15f},   {3, 0, 2, 2500.0f, 0.5f},   {2, 0, 3, 1200.0f, 0.5f},
-    {0, 1, 1, 300.0f, 0.75f},  {4, 1, 2, 500.0f, 0.3f},    {9, 2, 1, 1000.0f, 0.5f},
-    {6, 2, 3, 3500.0f, 0.3f},  {0, 0, 2, 20000.0f, 0.35f}, {7, 1, 3, 40.0f, 0.6f},
-    {5, 0, 2, 75600.0f, 0.0f}, {8, 2, 2, 160.0f, 0.75f},   {1, 0, 1, 10000.0f, 0.0f},
+    {1, 0, 1, 80.0f, 0.15f},    {3, 0, 2, 2500.0f, 0.5f},     {2, 0, 3, 1200.0f, 0.5f},
+    {0, 1, 1, 300.0f, 0.75f},   {4, 1, 2, 500.0f, 0.3f},      {9, 2, 1, 1000.0f, 0.5f},
+    {6, 2, 3, 3500.0f, 0.3f},   {0, 0, 2, 20000.0f, 0.35f},   {7, 1, 3, 40.0f, 0.6f},
+    {5, 0, 2, 75600.0f, 0.0f},  {8, 2, 2, 160.0f, 0.75f},     {1, 0, 1, 10000.0f, 0.0f},
     {0, 1, 3, 1000.0f, 0.375f}, {0, 0, 3, 17354.0f, 0.4375f},
 };
 
@@ -165,7 +165,8 @@ TEST(SvfGain, UnderACeilingNoSettingPlaysLouderThanItsLaneReports) {
                         runBlock(rig.env, rig.filter, 16);
                         ASSERT_LE(rig.unit.laneGain(0), ceiling * 1.0001f);
                         EXPECT_LE(rig.unit.largestGain(0, 0), std::max(rig.unit.laneGain(0), 1.0f) * 1.005)
-                            << rate << " Hz: " << response << "/" << slope << " " << hz << " Hz peak " << peak;
+                            << rate << " Hz: " << response << "/" << slope << " " << hz << " Hz peak "
+                            << peak;
                     }
     }
 }
@@ -181,12 +182,13 @@ TEST(SvfGain, UnderACeilingABandDrivenHardLiftsNothing) {
                             Design{2, 1, 1, 17400.0f, 0.75f}})
         for (double hz : {19500.0, 20500.0, 21500.0})
             for (double amplitude : {0.3, 0.5, 1.0}) {
-                SCOPED_TRACE(::testing::Message() << kFilterCharacteristics[std::size_t(d.characteristic)].file
-                                                  << " " << d.response << "/" << d.slope << " peak " << d.peak
-                                                  << ": " << amplitude << " at " << hz << " Hz");
+                SCOPED_TRACE(::testing::Message()
+                             << kFilterCharacteristics[std::size_t(d.characteristic)].file << " "
+                             << d.response << "/" << d.slope << " peak " << d.peak << ": " << amplitude
+                             << " at " << hz << " Hz");
                 const double w = 2.0 * std::numbers::pi * hz / 48000.0;
-                Rig rig(kFilterCharacteristics[std::size_t(d.characteristic)], d.response, d.slope, d.hz, d.peak,
-                        w, amplitude);
+                Rig rig(kFilterCharacteristics[std::size_t(d.characteristic)], d.response, d.slope, d.hz,
+                        d.peak, w, amplitude);
                 rig.filter.gainCeiling.setValue(ceiling);
                 const double rms = rmsAfter(rig.env, rig.filter, 4800, 4800);
                 EXPECT_LE(toDb(rms / (amplitude / std::sqrt(2.0))), toDb(rig.unit.laneGain(0)) + 0.05);
