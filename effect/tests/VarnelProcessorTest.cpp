@@ -2538,7 +2538,8 @@ TEST_P(DrivenHard, AFilterComesBackToRestOnceTheInputStops) {
     std::vector<float> inputs(std::begin(kDrivenInputs), std::end(kDrivenInputs));
     std::vector<double> aloneStops(std::begin(kDrivenStops), std::end(kDrivenStops));
     std::vector<double> loopStops = aloneStops;
-    // The inputs heard without feedback (all of them in the whole grid).
+    // The least input also heard without feedback (every one in the whole
+    // grid).
     float aloneFrom = 0.0f;
     if (!full) {
         frequencies = {12000.0f, 14000.0f, 16000.0f, 18000.0f, 20000.0f};
