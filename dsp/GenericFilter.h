@@ -185,6 +185,7 @@ public:
             kept_.fill(KeptControls{});
             settled_.kept = false;
             ++forgetSerial_;
+            ++unitForgetSerial_;
         }
         void forgetCoefficients(int lane) noexcept {
             kept_[std::size_t(lane)] = KeptControls{};
@@ -194,6 +195,10 @@ public:
         // Moves with every forgetCoefficients: what the coefficients follow
         // from besides the controls may have changed.
         std::uint32_t forgetSerial() const noexcept { return forgetSerial_; }
+        // Moves with every forgetCoefficients of all lanes at once (not of
+        // one lane: its filter, activity or ceiling): what the unit's designs
+        // follow from besides the controls may have changed.
+        std::uint32_t unitForgetSerial() const noexcept { return unitForgetSerial_; }
         // Runs all four lanes from laneInput(i) into laneOutput(i).
         virtual void processParallel(int count) noexcept = 0;
         virtual void resetLane(int lane) noexcept = 0;
@@ -321,6 +326,7 @@ public:
         bool keepsCoefficients_ = false;
         std::uint32_t laneGainSerial_ = 0;
         std::uint32_t forgetSerial_ = 0;
+        std::uint32_t unitForgetSerial_ = 0;
         int keptLaneCount_ = 0; // the lane layout kept_ was recorded in
         std::array<KeptControls, kLanes> kept_{};
         std::array<float, kLanes> laneCeilings_{};

@@ -5,6 +5,7 @@
 #include "dsp/SvfGain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -336,13 +337,17 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
         if (std::isnan(peak)) peak = 0.0f;
         const std::int32_t frequencyCell = cellOf(frequency * kCeilingFrequencyCells);
         const std::int32_t peakCell = cellOf(peak * kCeilingPeakCells);
+        // Kept limits follow from the gain and what the unit's designs
+        // follow from (unitForgetSerial); each is kept with its cell and
+        // ceiling, so a ceiling that moves back, and a sweep that comes back
+        // to a cell, find theirs.
         CeilingTag& tag = ceilingTags_[std::size_t(lane)];
-        if (tag.gain != gain || tag.ceiling != ceiling || tag.serial != forgetSerial())
-            tag = CeilingTag{gain, ceiling, forgetSerial(), std::max(tag.generation + 1, 1u)};
+        if (tag.gain != gain || tag.serial != unitForgetSerial())
+            tag = CeilingTag{gain, unitForgetSerial(), std::max(tag.generation + 1, 1u)};
         CeilingLimit& cell =
-            limits_[std::size_t(lane * kCeilingCellsKept + (frequencyCell & (kCeilingCellsKept - 1)))];
+            limits_[std::size_t(lane * kCeilingCellsKept) + cellSlot(frequencyCell, peakCell, ceiling)];
         if (cell.generation != tag.generation || cell.frequencyCell != frequencyCell ||
-            cell.peakCell != peakCell)
+            cell.peakCell != peakCell || cell.ceiling != ceiling)
             decideLimit(lane, segment, frequencyCell, peakCell, gain, cell);
         limit = &cell;
     }
@@ -429,7 +434,19 @@ void StateVariableFilter::decideLimit(int lane, int segment, std::int32_t freque
     }
     limit.frequencyCell = frequencyCell;
     limit.peakCell = peakCell;
+    limit.ceiling = ceiling;
     limit.generation = ceilingTags_[std::size_t(lane)].generation;
+}
+
+std::size_t StateVariableFilter::cellSlot(std::int32_t frequencyCell, std::int32_t peakCell,
+                                          float ceiling) noexcept {
+    // Neighbouring cells and ceilings land apart.
+    std::uint32_t h = std::uint32_t(frequencyCell) * 0x9E3779B1u ^ std::uint32_t(peakCell) * 0x85EBCA77u ^
+                      std::bit_cast<std::uint32_t>(ceiling) * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return std::size_t(h & (kCeilingCellsKept - 1));
 }
 
 float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency, float ownPeak,

@@ -190,26 +190,30 @@ private:
     float furtherDamping(int stage, float p, float f) const noexcept;
     // How a lane keeps to its ceiling for a cell of its controls: the
     // resonance peak its damping follows (infinite: its own), the factor of
-    // its output level, and its largest gain then; the cell it was decided
-    // for, and the lane's generation of limits (CeilingTag) it belongs to.
+    // its output level, and its largest gain then; the cell and ceiling it
+    // was decided for, and the lane's generation of limits (CeilingTag) it
+    // belongs to.
     struct CeilingLimit {
         float resonancePeak = std::numeric_limits<float>::infinity();
         float level = 1.0f;
         float largest = 1.0f;
+        float ceiling = 0.0f;
         std::int32_t frequencyCell = 0, peakCell = 0;
         std::uint32_t generation = 0;
     };
-    // What a lane's limits follow from besides the cell (its gain, its
-    // ceiling and the unit's forgetSerial), and their generation, which
-    // moves whenever one of these does: older limits are void.
+    // What a lane's limits follow from besides the cell and the ceiling:
+    // its gain and what the unit's designs follow from (its
+    // unitForgetSerial), and their generation, which moves whenever one of
+    // these does: older limits are void.
     struct CeilingTag {
-        float gain = 0.0f, ceiling = 0.0f;
+        float gain = 0.0f;
         std::uint32_t serial = 0;
         std::uint32_t generation = 0;
     };
-    // Limits kept per lane, one per frequency cell (cells 8 octaves apart
-    // share one place).
-    static constexpr int kCeilingCellsKept = 256;
+    // Limits kept per lane, in places by a hash of the cell and the ceiling
+    // (a limit that lands where another is takes its place).
+    static constexpr int kCeilingCellsKept = 2048;
+    static std::size_t cellSlot(std::int32_t frequencyCell, std::int32_t peakCell, float ceiling) noexcept;
     // The limit of a lane's cell (for its tag's generation), into limit:
     // design at the cell's middle frequency and highest peak, then
     // keepToCeiling, then the level its lowest frequency needs. Its segment's
