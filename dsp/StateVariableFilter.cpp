@@ -5,7 +5,6 @@
 #include "dsp/SvfGain.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -77,7 +76,8 @@ StateVariableFilter::StateVariableFilter(wave::Environment& environment, const C
     }
     band_.resize(kMaxStages * kLanes);
     low_.resize(kMaxStages * kLanes);
-    limits_.resize(std::size_t(kLanes * kCeilingCellsKept));
+    limits_.resize(std::size_t(kLanes * kCeilingSets * kCeilingWays));
+    oldestWay_.resize(std::size_t(kLanes * kCeilingSets));
     const int m = maxBlock_;
     float* w = work_;
     arrays_ = Arrays{w,          w + 4 * m,  w + 20 * m, w + 24 * m, w + 28 * m,
@@ -344,12 +344,22 @@ void StateVariableFilter::computeCoefficients(int lane, int segment, float frequ
         CeilingTag& tag = ceilingTags_[std::size_t(lane)];
         if (tag.gain != gain || tag.serial != unitForgetSerial())
             tag = CeilingTag{gain, unitForgetSerial(), std::max(tag.generation + 1, 1u)};
-        CeilingLimit& cell =
-            limits_[std::size_t(lane * kCeilingCellsKept) + cellSlot(frequencyCell, peakCell, ceiling)];
-        if (cell.generation != tag.generation || cell.frequencyCell != frequencyCell ||
-            cell.peakCell != peakCell || cell.ceiling != ceiling)
-            decideLimit(lane, segment, frequencyCell, peakCell, gain, cell);
-        limit = &cell;
+        // A cell's limits lie in the set of its frequency cell (cells 8
+        // octaves apart share one), the oldest giving way to a new one.
+        const std::size_t set = std::size_t(lane * kCeilingSets + (frequencyCell & (kCeilingSets - 1)));
+        CeilingLimit* const ways = &limits_[set * kCeilingWays];
+        CeilingLimit* cell = nullptr;
+        for (int w = 0; w < kCeilingWays && cell == nullptr; ++w)
+            if (ways[w].generation == tag.generation && ways[w].frequencyCell == frequencyCell &&
+                ways[w].peakCell == peakCell && ways[w].ceiling == ceiling)
+                cell = &ways[w];
+        if (cell == nullptr) {
+            std::uint8_t& oldest = oldestWay_[set];
+            cell = &ways[oldest];
+            oldest = std::uint8_t((oldest + 1) & (kCeilingWays - 1));
+            decideLimit(lane, segment, frequencyCell, peakCell, gain, *cell);
+        }
+        limit = cell;
     }
     const Designed designed =
         design(lane, segment, frequency, peak, gain, limit ? limit->resonancePeak : kOwnResonance);
@@ -436,17 +446,6 @@ void StateVariableFilter::decideLimit(int lane, int segment, std::int32_t freque
     limit.peakCell = peakCell;
     limit.ceiling = ceiling;
     limit.generation = ceilingTags_[std::size_t(lane)].generation;
-}
-
-std::size_t StateVariableFilter::cellSlot(std::int32_t frequencyCell, std::int32_t peakCell,
-                                          float ceiling) noexcept {
-    // Neighbouring cells and ceilings land apart.
-    std::uint32_t h = std::uint32_t(frequencyCell) * 0x9E3779B1u ^ std::uint32_t(peakCell) * 0x85EBCA77u ^
-                      std::bit_cast<std::uint32_t>(ceiling) * 0xC2B2AE3Du;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    return std::size_t(h & (kCeilingCellsKept - 1));
 }
 
 float StateVariableFilter::keepToCeiling(int lane, int segment, float frequency, float ownPeak,

@@ -210,10 +210,10 @@ private:
         std::uint32_t serial = 0;
         std::uint32_t generation = 0;
     };
-    // Limits kept per lane, in places by a hash of the cell and the ceiling
-    // (a limit that lands where another is takes its place).
-    static constexpr int kCeilingCellsKept = 2048;
-    static std::size_t cellSlot(std::int32_t frequencyCell, std::int32_t peakCell, float ceiling) noexcept;
+    // Limits kept per lane: a set for each frequency cell (cells 8 octaves
+    // apart share one) of a few cells of peak and ceilings.
+    static constexpr int kCeilingSets = 256;
+    static constexpr int kCeilingWays = 8;
     // The limit of a lane's cell (for its tag's generation), into limit:
     // design at the cell's middle frequency and highest peak, then
     // keepToCeiling, then the level its lowest frequency needs. Its segment's
@@ -264,9 +264,10 @@ private:
     // copy it.
     std::array<bool, kLanes> designOwn_{};
     std::array<CeilingTag, kLanes> ceilingTags_{};
-    std::vector<CeilingLimit> limits_; // kLanes x kCeilingCellsKept
-    bool sharesWork_ = false;          // lent to a partner or borrowed from one
-    bool prepared_ = false;            // prepareBlock ran since the last property or clip table change
+    std::vector<CeilingLimit> limits_;    // kLanes x kCeilingSets x kCeilingWays
+    std::vector<std::uint8_t> oldestWay_; // per lane and set: the way a new limit takes
+    bool sharesWork_ = false;             // lent to a partner or borrowed from one
+    bool prepared_ = false;               // prepareBlock ran since the last property or clip table change
     // The idle lanes (bits) last seen by neutralizeInactiveLanes, and how
     // many segments of them hold neutral coefficients.
     unsigned neutralLanes_ = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 using namespace test;
@@ -193,4 +194,45 @@ TEST(SvfGain, UnderACeilingABandDrivenHardLiftsNothing) {
                 const double rms = rmsAfter(rig.env, rig.filter, 4800, 4800);
                 EXPECT_LE(toDb(rms / (amplitude / std::sqrt(2.0))), toDb(rig.unit.laneGain(0)) + 0.05);
             }
+}
+
+// A lane keeps the limits it decided (per cell of its controls, ceiling and
+// gain), so a sweep or a ceiling that comes back finds them instead of
+// deciding again: what it finds is bit for bit what a fresh unit decides
+// for the same controls, gain and ceiling, whatever the lane passed before
+// (peaks and frequencies in neighbouring and far cells, ceilings moving
+// back and forth as a moving Feedback gives them, a gain that moves and
+// comes back, a response switched and back).
+TEST(SvfGain, AKeptLimitIsWhatAFreshUnitDecides) {
+    struct Step {
+        float hz, peak, ceiling, gain;
+        int response;
+    };
+    const Step steps[] = {
+        {1500.0f, 0.5f, 1.2f, 1.0f, 0},     {1510.0f, 0.5f, 1.2f, 1.0f, 0},
+        {1510.0f, 0.6f, 1.1f, 1.0f, 0},     {1500.0f, 0.5f, 1.1f, 1.0f, 0},
+        {1500.0f, 0.5f, 1.2f, 1.0f, 0},     {6000.0f, 0.75f, 1.05f, 1.0f, 0},
+        {1500.0f, 0.5f, 1.2f, 2.0f, 0},     {1500.0f, 0.5f, 1.2f, 1.0f, 0},
+        {1500.0f, 0.5f, 1.2f, 1.0f, 1},     {1500.0f, 0.5f, 1.2f, 1.0f, 0},
+        {17400.0f, 0.0f, 1.0486f, 1.0f, 1}, {17400.0f, 0.3f, 1.0486f, 1.0f, 1},
+        {17400.0f, 0.0f, 1.3f, 1.0f, 1},    {17400.0f, 0.0f, 1.0486f, 1.0f, 1},
+        {1510.0f, 0.6f, 1.1f, 1.0f, 0},
+    };
+    Rig used(kFilterCharacteristics[0], 0, 2, 1500.0f, 0.5f);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << s.hz << " Hz peak " << s.peak << " ceiling " << s.ceiling
+                                          << " gain " << s.gain << " response " << s.response);
+        Rig fresh(kFilterCharacteristics[0], s.response, 2, s.hz, s.peak);
+        for (Rig* rig : {&used, &fresh}) {
+            rig->filter.response.setValue(GenericFilter::Response(s.response));
+            rig->filter.frequency.getParameter().setValue(std::log2(s.hz), 0.0f);
+            rig->filter.peak.getParameter().setValue(s.peak, 0.0f);
+            rig->filter.gain.getParameter().setValue(s.gain, 0.0f);
+            rig->filter.gainCeiling.setValue(s.ceiling);
+            runBlock(rig->env, rig->filter, 16);
+        }
+        const auto a = used.unit.coefficients(0, 0), b = fresh.unit.coefficients(0, 0);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+        EXPECT_EQ(used.unit.laneGain(0), fresh.unit.laneGain(0));
+    }
 }
