@@ -268,7 +268,7 @@ void pluginCase(benchmark::State& state, const PluginCase& c) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> calls;
     calls.reserve(
-        static_cast<std::size_t>(std::min<benchmark::IterationCount>(state.max_iterations, 1 << 22)));
+        static_cast<std::size_t>(std::min<benchmark::IterationCount>(state.max_iterations, 1 << 20)));
     Clock::duration total{};
     host.audioThread().run([&] {
         plugin.processHere(frames, first, checked);

@@ -45,9 +45,10 @@
 // frequency; the cell's corners, and the places within it where the first
 // stage's damping meets its stable limit or the resonance fade above
 // 20 kHz takes the peak below the limit's, where the top of the band can
-// lift more, bring the level further down where they need to) and kept for
-// the cell until the lane's gain, its ceiling or a property changes (a
-// sweep comes back to the cells it passed): what a segment gets follows
+// lift more, bring the level further down where they need to) and kept with
+// the cell and the ceiling until the lane's gain or the unit's design
+// changes (a sweep that comes back to a cell, and a ceiling that moves
+// back, find theirs): what a segment gets follows
 // from its controls and the ceiling alone, so kept and copied coefficients
 // stay what computing them again gives. The clip levels only ever take gain
 // away; so does the cubic term, which under a ceiling keeps the band's
@@ -214,7 +215,7 @@ private:
     // apart share one) of a few cells of peak and ceilings.
     static constexpr int kCeilingSets = 256;
     static constexpr int kCeilingWays = 8;
-    // The limit of a lane's cell (for its tag's generation), into limit:
+    // The limit of a lane's cell for its ceiling and tag's generation, into limit:
     // design at the cell's middle frequency and highest peak, then
     // keepToCeiling, then the level its lowest frequency needs. Its segment's
     // coefficients are written over after.
